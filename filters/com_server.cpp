@@ -1,0 +1,97 @@
+// The library's COM server: the class table, its setup data and the capture-device registration.
+#include <windows.h>
+#include <olectl.h>
+
+#include "baseclasses/streams.h"
+#include "filters/tw_filter.h"
+#include "shared/tw_guids.h"
+#include "shared/tw_types.h"
+
+namespace {
+
+const AMOVIESETUP_MEDIATYPE kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
+
+// One table for all filters: pins A and B are inputs, C the output.
+const AMOVIESETUP_PIN kSetupPins[] = {
+    {const_cast<LPWSTR>(L""), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
+    {const_cast<LPWSTR>(L""), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
+    {const_cast<LPWSTR>(L""), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
+};
+
+const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, L"Corvane Twinloom", MERIT_DO_NOT_USE, 3, kSetupPins};
+
+const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
+const REGFILTERPINS2 kDevicePins[] = {
+    {0, 1, 1, &kDeviceVideoType, 0, nullptr, nullptr},
+    {0, 1, 1, &kDeviceVideoType, 0, nullptr, nullptr},
+    {REG_PINFLAG_B_OUTPUT, 1, 1, &kDeviceVideoType, 0, nullptr, &PIN_CATEGORY_CAPTURE},
+};
+
+REGFILTER2 CaptureDeviceRegistration() {
+  REGFILTER2 rf2 = {};
+  rf2.dwVersion = 2;
+  rf2.dwMerit = MERIT_NORMAL;
+  rf2.cPins2 = 3;
+  rf2.rgPins2 = kDevicePins;
+  return rf2;
+}
+
+HRESULT CreateFilterMapper(IFilterMapper2** mapper) {
+  return CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                          reinterpret_cast<void**>(mapper));
+}
+
+HRESULT UnregisterCaptureDevice() {
+  IFilterMapper2* mapper = nullptr;
+  HRESULT hr = CreateFilterMapper(&mapper);
+  if (FAILED(hr)) return hr;
+  hr = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, TWDeviceName, CLSID_TW);
+  mapper->Release();
+  // Removing what is not registered is not an error.
+  if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) hr = S_OK;
+  return hr;
+}
+
+// COM needs to be up around the filter mapper; the base registration does the same for itself.
+class ComScope {
+ public:
+  ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComScope() {
+    if (SUCCEEDED(m_hr)) CoUninitialize();
+  }
+
+ private:
+  HRESULT m_hr;
+};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {L"Corvane Twinloom", &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer() {
+  HRESULT hr = AMovieDllRegisterServer2(TRUE);
+  if (FAILED(hr)) return hr;
+
+  ComScope com;
+  IFilterMapper2* mapper = nullptr;
+  hr = CreateFilterMapper(&mapper);
+  if (SUCCEEDED(hr)) {
+    REGFILTER2 rf2 = CaptureDeviceRegistration();
+    hr = mapper->RegisterFilter(CLSID_TW, TWDeviceName, nullptr, &CLSID_VideoInputDeviceCategory,
+                                TWDeviceName, &rf2);
+    mapper->Release();
+  }
+  // A half registration would make the class keys say "installed" with no device behind them.
+  if (FAILED(hr)) AMovieDllRegisterServer2(FALSE);
+  return hr;
+}
+
+STDAPI DllUnregisterServer() {
+  HRESULT hr = AMovieDllRegisterServer2(FALSE);
+  if (FAILED(hr)) return hr;
+  ComScope com;
+  return UnregisterCaptureDevice();
+}

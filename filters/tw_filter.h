@@ -1,0 +1,88 @@
+// CTW: the stereo capture filter. Two video inputs ("Input 1" left, "Input 2" right) and one or two
+// outputs ("Output 1", and "~Output 2" in the DualStream layout).
+//
+// Locks, where two are held always in this order: filter lock, then receive lock; filter lock, then
+// device-control lock. Nothing on the streaming path takes the filter lock while it holds the
+// receive lock.
+#pragma once
+
+#include <memory>
+
+#include "baseclasses/streams.h"
+#include "filters/tw_settings.h"
+
+class CTWInputPin;
+class CTWOutputPin;
+
+class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPages {
+ public:
+  static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* result);
+  ~CTW() override;
+
+  DECLARE_IUNKNOWN
+  STDMETHODIMP NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
+  // CBaseFilter
+  int GetPinCount() override;
+  CBasePin* GetPin(int n) override;
+
+  // IBaseFilter / IMediaFilter
+  STDMETHODIMP GetClassID(CLSID* clsid) override;
+  STDMETHODIMP Stop() override;
+  STDMETHODIMP Pause() override;
+  STDMETHODIMP Run(REFERENCE_TIME start) override;
+  STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
+  STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+
+  // ISpecifyPropertyPages
+  STDMETHODIMP GetPages(CAUUID* pages) override;
+
+  // Size of one output frame for the current settings.
+  void GetOutputSize(int* width, int* height) const;
+
+  CCritSec* FilterLock() { return &m_filterLock; }
+  CCritSec* ReceiveLock() { return &m_receiveLock; }
+  CCritSec* DeviceControlLock() { return &m_deviceControlLock; }
+  const TWSettings& Settings() const { return m_settings; }
+  bool NoOutputConnected() const { return m_noOutputConnected; }
+
+ protected:
+  // CPersistStream
+  int SizeMax() override;
+  HRESULT WriteToStream(IStream* stream) override;
+  HRESULT ReadFromStream(IStream* stream) override;
+
+ private:
+  CTW(LPUNKNOWN outer, HRESULT* result);
+
+  // Tells the stream controls of both inputs and of the active outputs the new state.
+  void NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start);
+  HRESULT CreatePins();
+  void DeletePins();
+  void BuildLevelsTable();
+
+  // Locks first: the pins are built on the filter lock.
+  CCritSec m_filterLock;
+  CCritSec m_receiveLock;
+  CCritSec m_deviceControlLock;
+
+  TWSettings m_settings;
+  bool m_noOutputConnected = true;
+
+  CTWInputPin* m_inputs[2] = {};
+  CTWOutputPin* m_outputs[2] = {};
+
+  // Pacing: one manual-reset event per input, created signalled.
+  HANDLE m_pacingEvents[2] = {};
+  volatile LONG m_pacingTimeouts[2] = {};
+
+  // Pairing state released by Stop.
+  IMediaSample* m_heldOutputSamples[2] = {};
+  bool m_pending[2] = {true, true};
+  bool m_outputBuffersTaken = false;
+  LONG m_leftSampleCount = 0;
+
+  ULONG_PTR m_gdiplusToken = 0;
+  bool m_gdiplusStarted = false;
+  bool m_timerPeriodSet = false;
+};

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs all tests: the portable code natively (AddressSanitizer and
+# UndefinedBehaviorSanitizer), then the Windows binaries under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+jobs=$(nproc)
+
+echo "== native build and tests"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/native -j"$jobs"
+ctest --test-dir build/native -j"$jobs" --output-on-failure
+
+echo "== Windows build and tests under Wine"
+source scripts/wine-env.sh
+TW_OWN_XVFB=1 wine_env_start "$root/build/wineprefix-test"
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/win -j"$jobs"
+ctest --test-dir build/win -j"$jobs" --output-on-failure --timeout 600

@@ -1,0 +1,42 @@
+// Test access to "Twinloom.dll" beside the test program: objects straight from the file, registration.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+// Loads the library once per process.
+HMODULE TwLibrary();
+std::wstring TwLibraryPath();
+
+// Creates an object through the library's own class factory (no registration needed).
+HRESULT TwCreate(REFCLSID clsid, REFIID iid, void** out);
+
+template <typename T>
+ComPtr<T> TwCreate(REFCLSID clsid) {
+  ComPtr<T> p;
+  TwCreate(clsid, __uuidof(T), reinterpret_cast<void**>(p.GetAddressOf()));
+  return p;
+}
+
+// COM for the test's thread.
+struct ComInit {
+  ComInit() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+  ~ComInit() { CoUninitialize(); }
+};
+
+// Friendly names and display names of the video input device category.
+struct DeviceEntry {
+  std::wstring friendlyName;
+  std::wstring displayName;
+  CLSID clsid{};
+};
+std::vector<DeviceEntry> ListVideoInputDevices();
+
+// Deletes HKCU\Software\Corvane\Twinloom so that a filter starts from its constructor values.
+void DeleteSettingsKey();
