@@ -1,0 +1,215 @@
+#include "baseclasses/base_filter.h"
+
+#include <cwchar>
+#include <new>
+
+#include "baseclasses/base_pin.h"
+#include "baseclasses/com_ptr.h"
+#include "baseclasses/enumerators.h"
+
+CBaseFilter::CBaseFilter(LPCTSTR pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid)
+    : CUnknown(pName, pUnk), m_clsid(clsid), m_pLock(pLock) {}
+
+CBaseFilter::CBaseFilter(LPCTSTR pName, LPUNKNOWN pUnk, CCritSec* pLock, REFCLSID clsid, HRESULT* /*phr*/)
+    : CBaseFilter(pName, pUnk, pLock, clsid) {}
+
+CBaseFilter::~CBaseFilter() {
+    delete[] m_pName;
+    if (m_pClock) m_pClock->Release();
+}
+
+STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IBaseFilter)) return GetInterface(static_cast<IBaseFilter*>(this), ppv);
+    if (IsEqualIID(riid, IID_IMediaFilter)) return GetInterface(static_cast<IMediaFilter*>(this), ppv);
+    if (IsEqualIID(riid, IID_IPersist)) return GetInterface(static_cast<IPersist*>(this), ppv);
+    if (IsEqualIID(riid, IID_IAMovieSetup)) return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) {
+    if (!pClsID) return E_POINTER;
+    *pClsID = m_clsid;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetState(DWORD /*dwMSecs*/, FILTER_STATE* State) {
+    if (!State) return E_POINTER;
+    *State = m_State;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* pClock) {
+    CAutoLock lock(m_pLock);
+    if (pClock) pClock->AddRef();
+    if (m_pClock) m_pClock->Release();
+    m_pClock = pClock;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) {
+    if (!pClock) return E_POINTER;
+    CAutoLock lock(m_pLock);
+    if (m_pClock) m_pClock->AddRef();
+    *pClock = m_pClock;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Stop() {
+    CAutoLock lock(m_pLock);
+    HRESULT hr = S_OK;
+    if (m_State != State_Stopped) {
+        int count = GetPinCount();
+        for (int i = 0; i < count; ++i) {
+            CBasePin* pin = GetPin(i);
+            if (pin && pin->IsConnected()) {
+                HRESULT hrPin = pin->Inactive();
+                if (FAILED(hrPin) && SUCCEEDED(hr)) hr = hrPin;
+            }
+        }
+    }
+    m_State = State_Stopped;
+    return hr;
+}
+
+STDMETHODIMP CBaseFilter::Pause() {
+    CAutoLock lock(m_pLock);
+    if (m_State == State_Stopped) {
+        int count = GetPinCount();
+        for (int i = 0; i < count; ++i) {
+            CBasePin* pin = GetPin(i);
+            if (pin && pin->IsConnected()) {
+                HRESULT hr = pin->Active();
+                if (FAILED(hr)) return hr;
+            }
+        }
+    }
+    m_State = State_Paused;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart) {
+    CAutoLock lock(m_pLock);
+    m_tStart = tStart;
+    if (m_State == State_Stopped) {
+        HRESULT hr = Pause();
+        if (FAILED(hr)) return hr;
+    }
+    if (m_State != State_Running) {
+        int count = GetPinCount();
+        for (int i = 0; i < count; ++i) {
+            CBasePin* pin = GetPin(i);
+            if (pin && pin->IsConnected()) {
+                HRESULT hr = pin->Run(tStart);
+                if (FAILED(hr)) return hr;
+            }
+        }
+    }
+    m_State = State_Running;
+    return S_OK;
+}
+
+HRESULT CBaseFilter::StreamTime(CRefTime& rtStream) {
+    CAutoLock lock(m_pLock);
+    if (!m_pClock) return VFW_E_NO_CLOCK;
+    REFERENCE_TIME now = 0;
+    HRESULT hr = m_pClock->GetTime(&now);
+    if (FAILED(hr)) return hr;
+    rtStream = CRefTime(now - m_tStart.m_time);
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum) {
+    if (!ppEnum) return E_POINTER;
+    auto* e = new (std::nothrow) CEnumPins(this, nullptr);
+    *ppEnum = e;
+    if (!e) return E_OUTOFMEMORY;
+    e->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) {
+    if (!ppPin) return E_POINTER;
+    *ppPin = nullptr;
+    if (!Id) return E_POINTER;
+    CAutoLock lock(m_pLock);
+    int count = GetPinCount();
+    for (int i = 0; i < count; ++i) {
+        CBasePin* pin = GetPin(i);
+        if (pin && pin->Name() && std::wcscmp(pin->Name(), Id) == 0) {
+            *ppPin = pin;
+            pin->AddRef();
+            return S_OK;
+        }
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) {
+    if (!pInfo) return E_POINTER;
+    CAutoLock lock(m_pLock);
+    pInfo->achName[0] = L'\0';
+    if (m_pName) {
+        wcsncpy(pInfo->achName, m_pName, MAX_FILTER_NAME - 1);
+        pInfo->achName[MAX_FILTER_NAME - 1] = L'\0';
+    }
+    pInfo->pGraph = m_pGraph;
+    if (m_pGraph) m_pGraph->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) {
+    CAutoLock lock(m_pLock);
+    m_pGraph = pGraph;
+    m_pSink = nullptr;
+    if (pGraph) {
+        IMediaEventSink* sink = nullptr;
+        if (SUCCEEDED(pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink))) && sink) {
+            m_pSink = sink;
+            sink->Release();  // weak: the graph outlives its membership
+        }
+    }
+    delete[] m_pName;
+    m_pName = nullptr;
+    if (pName) {
+        size_t len = std::wcslen(pName) + 1;
+        m_pName = new (std::nothrow) WCHAR[len];
+        if (!m_pName) return E_OUTOFMEMORY;
+        std::wmemcpy(m_pName, pName, len);
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR* /*pVendorInfo*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
+    IMediaEventSink* sink = m_pSink;
+    if (!sink) return E_NOTIMPL;
+    if (EventCode == EC_COMPLETE) EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
+    return sink->Notify(EventCode, EventParam1, EventParam2);
+}
+
+HRESULT CBaseFilter::ReconnectPin(IPin* pPin, const AM_MEDIA_TYPE* pmt) {
+    CAutoLock lock(m_pLock);
+    if (!m_pGraph) return E_NOINTERFACE;
+    ComPtr<IFilterGraph2> graph2;
+    if (SUCCEEDED(m_pGraph->QueryInterface(IID_IFilterGraph2, graph2.AsVoidOut())) && graph2) {
+        return graph2->ReconnectEx(pPin, pmt);
+    }
+    if (pmt) return E_NOINTERFACE;
+    return m_pGraph->Reconnect(pPin);
+}
+
+STDMETHODIMP CBaseFilter::Register() {
+    const AMOVIESETUP_FILTER* setup = GetSetupData();
+    if (!setup) return S_FALSE;
+    return RegisterFilterSetup(*setup, TRUE);
+}
+
+STDMETHODIMP CBaseFilter::Unregister() {
+    const AMOVIESETUP_FILTER* setup = GetSetupData();
+    if (!setup) return S_FALSE;
+    return RegisterFilterSetup(*setup, FALSE);
+}
