@@ -17,6 +17,8 @@
 #include "baseclasses/output_pin.h"
 #include "baseclasses/stream_control.h"
 #include "baseclasses/output_queue.h"
+#include "baseclasses/media_sample.h"
+#include "baseclasses/allocator.h"
 #include "baseclasses/persist_stream.h"
 #include "baseclasses/seeking_passthru.h"
 #include "baseclasses/class_factory.h"
