@@ -19,6 +19,8 @@
 #include "baseclasses/output_queue.h"
 #include "baseclasses/media_sample.h"
 #include "baseclasses/allocator.h"
+#include "baseclasses/transform_filter.h"
+#include "baseclasses/trans_in_place.h"
 #include "baseclasses/persist_stream.h"
 #include "baseclasses/seeking_passthru.h"
 #include "baseclasses/class_factory.h"
