@@ -34,7 +34,11 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
 
 COutputQueue::~COutputQueue() {
     if (m_hThread.IsValid()) {
-        Push(Item{Kind::Exit, nullptr, 0, 0, 0.0});
+        {
+            CAutoLock lock(&m_cs);
+            m_bTerminate = true;
+        }
+        m_evWork.Set();
         WaitForSingleObject(m_hThread.Get(), INFINITE);
     }
     {
@@ -101,6 +105,10 @@ void COutputQueue::ThreadProc() {
             Item item{Kind::Exit, nullptr, 0, 0, 0.0};
             {
                 CAutoLock lock(&m_cs);
+                if (m_bTerminate) {
+                    m_bDelivering = false;
+                    return;
+                }
                 if (m_queue.empty()) {
                     m_bDelivering = false;
                     break;

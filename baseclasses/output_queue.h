@@ -20,7 +20,7 @@ public:
     COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE, LONG lBatchSize = 1,
                  BOOL bBatchExact = FALSE, LONG lListSize = DEFAULTCACHE, DWORD dwPriority = THREAD_PRIORITY_NORMAL,
                  bool bFlushingOpt = false);
-    // Ends the thread; everything still queued is released.
+    // Ends the thread after the delivery in progress; what is still queued is released.
     ~COutputQueue();
     COutputQueue(const COutputQueue&) = delete;
     COutputQueue& operator=(const COutputQueue&) = delete;
@@ -77,6 +77,7 @@ private:
     HRESULT m_hr = S_OK;
     bool m_bFlushing = false;
     bool m_bDelivering = false;
+    bool m_bTerminate = false;
     HANDLE m_hPopEvent = nullptr;
 
     CAMEvent m_evWork;

@@ -45,16 +45,10 @@ bool CBaseStreamControl::SampleReferenceTime(IMediaSample* pSample, REFERENCE_TI
 
 CBaseStreamControl::StreamControlState CBaseStreamControl::CheckStreamState(IMediaSample* pSample) {
     CAutoLock lock(&m_CritSec);
-    if (m_tStartTime == MAX_TIME && m_tStopTime == MAX_TIME && !m_bExtraPending) return m_StreamState;
+    if (m_tStartTime == MAX_TIME && m_tStopTime == MAX_TIME) return m_StreamState;
 
     REFERENCE_TIME rt = 0;
-    bool known = SampleReferenceTime(pSample, &rt);
-    if (m_bExtraPending) {
-        m_bExtraPending = false;
-        Send(EC_STREAM_CONTROL_STOPPED, m_dwStopCookie);
-        return STREAM_FLOWING;
-    }
-    if (!known) return m_StreamState;
+    if (!SampleReferenceTime(pSample, &rt)) return m_StreamState;
 
     // Apply the pending request that comes first in time, then the other one.
     for (int step = 0; step < 2; ++step) {
@@ -70,12 +64,9 @@ CBaseStreamControl::StreamControlState CBaseStreamControl::CheckStreamState(IMed
             m_tStopTime = MAX_TIME;
             if (m_StreamState != STREAM_DISCARDING) {
                 m_StreamState = STREAM_DISCARDING;
-                if (m_bStopSendExtra) {
-                    // This sample still goes; the stop event follows with the next one.
-                    m_bExtraPending = true;
-                    return STREAM_FLOWING;
-                }
                 Send(EC_STREAM_CONTROL_STOPPED, m_dwStopCookie);
+                // The sample that crosses the stop still goes when asked for.
+                if (m_bStopSendExtra) return STREAM_FLOWING;
             }
         }
     }
@@ -112,7 +103,6 @@ STDMETHODIMP CBaseStreamControl::StartAt(const REFERENCE_TIME* ptStart, DWORD dw
     m_dwStartCookie = dwCookie;
     if (!ptStart) {
         m_tStartTime = MAX_TIME;
-        m_bExtraPending = false;
         if (m_StreamState != STREAM_FLOWING) {
             m_StreamState = STREAM_FLOWING;
             Send(EC_STREAM_CONTROL_STARTED, dwCookie);

@@ -47,6 +47,5 @@ private:
     REFERENCE_TIME m_tStopTime = MAX_TIME;  // pending stop, MAX_TIME for none
     DWORD m_dwStopCookie = 0;
     BOOL m_bStopSendExtra = FALSE;
-    bool m_bExtraPending = false;  // the one sample after a stop that bSendExtra lets through
     BOOL m_bIsFlushing = FALSE;
 };
