@@ -95,3 +95,11 @@ STDAPI DllUnregisterServer() {
   ComScope com;
   return UnregisterCaptureDevice();
 }
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) { return AMovieDllGetClassObject(clsid, iid, out); }
+
+STDAPI DllCanUnloadNow() { return AMovieDllCanUnloadNow(); }
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  return DllEntryPoint(instance, reason, reserved);
+}

@@ -6,8 +6,8 @@
 
 namespace {
 
-const wchar_t kDisplayName[] =
-    L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\{A3DA2CBD-0381-42B6-BDC4-8DE76BD9B320}";
+// The device is registered under the instance name "Twinloom".
+const wchar_t kDisplayName[] = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Twinloom";
 const wchar_t kClassKey[] = L"\\CLSID\\{A3DA2CBD-0381-42B6-BDC4-8DE76BD9B320}";
 const wchar_t kCategoryKey[] =
     L"\\CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\{A3DA2CBD-0381-42B6-BDC4-8DE76BD9B320}";
@@ -95,7 +95,9 @@ TEST(Registration, RegisteredDeviceBindsToTheCaptureFilter) {
   EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                   reinterpret_cast<void**>(filter.GetAddressOf())), S_OK);
   CLSID clsid{};
-  if (filter) EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+  if (filter) {
+    EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+  }
   EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_TW));
   filter.Reset();
   EXPECT_EQ(Export("DllUnregisterServer")(), S_OK);
