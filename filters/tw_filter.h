@@ -6,7 +6,8 @@
 // receive lock.
 #pragma once
 
-#include <memory>
+#include <atomic>
+#include <cstdint>
 
 #include "baseclasses/streams.h"
 #include "filters/tw_settings.h"
@@ -46,6 +47,14 @@ class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPa
   const TWSettings& Settings() const { return m_settings; }
   bool NoOutputConnected() const { return m_noOutputConnected; }
 
+  // Capture chain: builds the devices' chain to the inputs when "Output 1" connects, and takes
+  // everything it added out of the graph again.
+  HRESULT StartCapture();
+  void TearDownCaptureChain();
+
+  // Pairing: lets a paced input go on at once.
+  void ResumeInput(int side);
+
  protected:
   // CPersistStream
   int SizeMax() override;
@@ -81,6 +90,11 @@ class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPa
   bool m_pending[2] = {true, true};
   bool m_outputBuffersTaken = false;
   LONG m_leftSampleCount = 0;
+
+  // Frame statistics, shared between the streaming threads and the configuration interface.
+  std::atomic<LONG> m_framesProcessed{0};
+  std::atomic<LONG> m_framesDropped[2] = {};
+  std::atomic<int64_t> m_lastSampleTime[2] = {};
 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;
