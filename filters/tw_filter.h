@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "baseclasses/streams.h"
 #include "filters/tw_settings.h"
 
 class CTWInputPin;
 class CTWOutputPin;
+struct ChainPath;
 
 class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPages {
  public:
@@ -51,6 +53,8 @@ class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPa
   // everything it added out of the graph again.
   HRESULT StartCapture();
   void TearDownCaptureChain();
+  // Both devices named and a size set.
+  bool IsOutputConfigured() const;
 
   // Pairing: lets a paced input go on at once.
   void ResumeInput(int side);
@@ -99,4 +103,34 @@ class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPa
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;
   bool m_timerPeriodSet = false;
+
+  // Capture chain (capture_chain.cpp, chain_connect.cpp, capture_format.cpp); all under the filter lock.
+  bool BindDevices();
+  bool BuildCaptureGraph();
+  bool FailCaptureGraph();
+  void SetCaptureFormat(IPin* capturePin);
+  bool ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
+                      ChainPath& path);
+  bool ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target,
+                            IBaseFilter* next, LPCWSTR nextName, bool* used, ChainPath& path);
+  bool ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name,
+                                      bool* used, ChainPath& path);
+  bool ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
+                         ChainPath& path);
+  void RemoveUpstreamChain(IPin* input, IFilterGraph* graph);
+  void RemoveAudioBranch(IPin* output, IFilterGraph* graph);
+  // Every filter the chain puts into the graph goes through these, so that a failed build and the
+  // teardown can take all of them out again whatever the program disconnected first.
+  bool AddChainFilter(IBaseFilter* filter, LPCWSTR name);
+  void RemoveChainFilter(IBaseFilter* filter);
+  void RemoveAllChainFilters();
+
+  ComPtr<IBaseFilter> m_leftDevice, m_rightDevice;
+  static constexpr int kDeviceNameChars = 256;
+  wchar_t m_leftDeviceName[kDeviceNameChars] = {};
+  wchar_t m_rightDeviceName[kDeviceNameChars] = {};
+  // Shown at most once per filter object, shared by both sides.
+  bool m_deviceLoadMessageShown = false;
+  bool m_connectMessageShown = false;
+  std::vector<ComPtr<IBaseFilter>> m_chainFilters;
 };
