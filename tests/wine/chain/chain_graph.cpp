@@ -1,0 +1,159 @@
+#include "chain_graph.h"
+
+#include <algorithm>
+
+#include "library_access.h"
+
+namespace {
+
+const wchar_t kKey[] = L"Software\\Corvane\\Twinloom";
+
+void SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+void SetNumber(HKEY key, const wchar_t* name, DWORD value) {
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
+}  // namespace
+
+void WriteChainSettings(const ChainSettings& s) {
+  DeleteSettingsKey();
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  SetString(key, L"Device1", s.device1);
+  SetString(key, L"Device2", s.device2);
+  SetNumber(key, L"Width", static_cast<DWORD>(s.width));
+  SetNumber(key, L"Height", static_cast<DWORD>(s.height));
+  SetNumber(key, L"Colorspace", static_cast<DWORD>(s.colorspace));
+  SetString(key, L"Layout", s.layout);
+  RegSetValueExW(key, L"Framerate", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&s.framerate), sizeof(s.framerate));
+  RegCloseKey(key);
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::wstring> BareGraphNames() { return Sorted({L"Twinloom", L"Sink", L"Smart Tee"}); }
+
+CaptureGraph::CaptureGraph() {
+  CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.AsVoidOut());
+  CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                   builder.AsVoidOut());
+  if (builder && graph) builder->SetFiltergraph(graph.Get());
+  sink = ComPtr<twtest::RecordingSinkFilter>::Adopt(twtest::RecordingSinkFilter::Create());
+  if (graph) graph->AddFilter(sink.Get(), L"Sink");
+}
+
+CaptureGraph::~CaptureGraph() {
+  if (graph) {
+    Stop();
+    // Take the filters out while the test still holds them, as a program closing its graph does.
+    for (const std::wstring& name : FilterNames()) {
+      ComPtr<IBaseFilter> f = FindFilter(name.c_str());
+      if (f) graph->RemoveFilter(f.Get());
+    }
+  }
+}
+
+HRESULT CaptureGraph::AddTwinloom() {
+  ComPtr<ICreateDevEnum> devices;
+  HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                devices.AsVoidOut());
+  if (FAILED(hr)) return hr;
+  ComPtr<IEnumMoniker> monikers;
+  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK)
+    return E_FAIL;
+  ComPtr<IMoniker> moniker;
+  while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ComPtr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsVoidOut()))) continue;
+    VARIANT name;
+    VariantInit(&name);
+    bool match = SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR &&
+                 wcscmp(name.bstrVal, L"Twinloom") == 0;
+    VariantClear(&name);
+    if (!match) continue;
+    hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, twinloom.AsVoidOut());
+    if (FAILED(hr)) return hr;
+    return graph->AddFilter(twinloom.Get(), L"Twinloom");
+  }
+  return VFW_E_NOT_FOUND;
+}
+
+HRESULT CaptureGraph::Render() {
+  return builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, twinloom.Get(), nullptr, sink.Get());
+}
+
+ComPtr<IPin> CaptureGraph::TwinloomPin(const wchar_t* name) {
+  ComPtr<IPin> pin;
+  ComPtr<IEnumPins> pins;
+  if (!twinloom || FAILED(twinloom->EnumPins(pins.ReleaseAndGetAddressOf()))) return pin;
+  while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    PIN_INFO info = {};
+    pin->QueryPinInfo(&info);
+    if (info.pFilter) info.pFilter->Release();
+    if (wcscmp(info.achName, name) == 0) return pin;
+  }
+  return nullptr;
+}
+
+bool CaptureGraph::InputConnected(int side) {
+  ComPtr<IPin> input = TwinloomPin(side == 0 ? L"Input 1" : L"Input 2");
+  ComPtr<IPin> peer;
+  return input && SUCCEEDED(input->ConnectedTo(peer.ReleaseAndGetAddressOf())) && peer;
+}
+
+HRESULT CaptureGraph::DisconnectOutput() {
+  ComPtr<IPin> output = TwinloomPin(L"Output 1");
+  if (!output) return E_FAIL;
+  HRESULT hr = output->ConnectedTo(m_downstream.ReleaseAndGetAddressOf());
+  if (FAILED(hr)) return hr;
+  hr = graph->Disconnect(output.Get());
+  if (FAILED(hr)) return hr;
+  return graph->Disconnect(m_downstream.Get());
+}
+
+HRESULT CaptureGraph::ReconnectOutput() {
+  ComPtr<IPin> output = TwinloomPin(L"Output 1");
+  if (!output || !m_downstream) return E_FAIL;
+  return graph->ConnectDirect(output.Get(), m_downstream.Get(), nullptr);
+}
+
+HRESULT CaptureGraph::Run() {
+  ComPtr<IMediaControl> control;
+  HRESULT hr = graph.As(IID_IMediaControl, &control);
+  return FAILED(hr) ? hr : control->Run();
+}
+
+HRESULT CaptureGraph::Stop() {
+  ComPtr<IMediaControl> control;
+  HRESULT hr = graph.As(IID_IMediaControl, &control);
+  return FAILED(hr) ? hr : control->Stop();
+}
+
+std::vector<std::wstring> CaptureGraph::FilterNames() {
+  std::vector<std::wstring> names;
+  ComPtr<IEnumFilters> filters;
+  if (FAILED(graph->EnumFilters(filters.ReleaseAndGetAddressOf()))) return names;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    FILTER_INFO info = {};
+    if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
+      names.push_back(info.achName);
+      if (info.pGraph) info.pGraph->Release();
+    }
+  }
+  return Sorted(names);
+}
+
+ComPtr<IBaseFilter> CaptureGraph::FindFilter(const wchar_t* name) {
+  ComPtr<IBaseFilter> filter;
+  graph->FindFilterByName(name, filter.ReleaseAndGetAddressOf());
+  return filter;
+}

@@ -1,0 +1,109 @@
+#include "test_devices_client.h"
+
+#include "baseclasses/streams.h"
+
+namespace {
+
+std::wstring BesideProgram(const wchar_t* file) {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring p(path, n);
+  return p.substr(0, p.find_last_of(L"\\/") + 1) + file;
+}
+
+template <typename T>
+T Export(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+TestDevices& TestDevices::Get() {
+  static TestDevices devices;
+  return devices;
+}
+
+TestDevices::TestDevices() : m_module(LoadLibraryW(BesideProgram(L"TwTestDevices.dll").c_str())) {
+  if (!m_module) return;
+  m_configure = Export<twdev::TwDevConfigureFn>(m_module, "TwDevConfigure");
+  m_readLog = Export<twdev::TwDevReadLogFn>(m_module, "TwDevReadLog");
+  m_clearLog = Export<twdev::TwDevClearLogFn>(m_module, "TwDevClearLog");
+  m_liveObjects = Export<twdev::TwDevLiveObjectsFn>(m_module, "TwDevLiveObjects");
+}
+
+HRESULT TestDevices::Register() {
+  auto reg = Export<HRESULT(WINAPI*)()>(m_module, "DllRegisterServer");
+  return reg ? reg() : E_FAIL;
+}
+
+HRESULT TestDevices::Configure(int camera, const wchar_t* formats) {
+  return m_configure ? m_configure(twdev::kCameras[camera].instance, formats) : E_FAIL;
+}
+
+void TestDevices::ResetConfiguration() {
+  for (int i = 0; i < twdev::kCameraCount; ++i) Configure(i, nullptr);
+}
+
+std::vector<std::wstring> TestDevices::Log() {
+  std::vector<std::wstring> entries;
+  if (!m_readLog) return entries;
+  std::wstring text(static_cast<size_t>(m_readLog(nullptr, 0)), L'\0');
+  m_readLog(text.data(), static_cast<int>(text.size()));
+  size_t start = 0;
+  for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+    entries.push_back(text.substr(start, end - start));
+  return entries;
+}
+
+std::vector<std::wstring> TestDevices::LogEntries(const std::wstring& prefix) {
+  std::vector<std::wstring> matching;
+  for (const std::wstring& entry : Log()) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) matching.push_back(entry);
+  }
+  return matching;
+}
+
+void TestDevices::ClearLog() {
+  if (m_clearLog) m_clearLog();
+}
+
+int TestDevices::LiveObjects(int camera) {
+  return m_liveObjects ? m_liveObjects(twdev::kCameras[camera].instance) : -1;
+}
+
+std::vector<TestDevices::ListedDevice> TestDevices::VideoInputDevices() {
+  std::vector<ListedDevice> listed;
+  ComPtr<ICreateDevEnum> devices;
+  ComPtr<IEnumMoniker> monikers;
+  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                              devices.AsVoidOut())) ||
+      devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK)
+    return listed;
+  ComPtr<IMoniker> moniker;
+  while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    ListedDevice device;
+    ComPtr<IPropertyBag> bag;
+    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsVoidOut()))) {
+      VARIANT value;
+      VariantInit(&value);
+      if (SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR) device.friendlyName = value.bstrVal;
+      VariantClear(&value);
+      if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR) CLSIDFromString(value.bstrVal, &device.clsid);
+      VariantClear(&value);
+    }
+    LPOLESTR name = nullptr;
+    if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name))) {
+      device.displayName = name;
+      CoTaskMemFree(name);
+    }
+    listed.push_back(device);
+  }
+  return listed;
+}
+
+std::wstring TestDevices::DisplayName(int camera) {
+  for (const ListedDevice& d : VideoInputDevices()) {
+    if (IsEqualCLSID(d.clsid, twdev::kCameras[camera].clsid)) return d.displayName;
+  }
+  return L"";
+}

@@ -1,0 +1,44 @@
+// Access to the virtual devices of "TwTestDevices.dll" beside the test program: registration,
+// configuration, call log and object counts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "baseclasses/streams.h"
+#include "tests/fixtures/devices/test_devices.h"
+
+class TestDevices {
+ public:
+  // Loads the library once per process; COM loads the same module through its registration.
+  static TestDevices& Get();
+
+  bool Loaded() const { return m_module != nullptr; }
+  HRESULT Register();
+  // NULL or "" restores the default formats.
+  HRESULT Configure(int camera, const wchar_t* formats);
+  void ResetConfiguration();
+  std::vector<std::wstring> Log();
+  // Entries of the log that begin with prefix.
+  std::vector<std::wstring> LogEntries(const std::wstring& prefix);
+  void ClearLog();
+  int LiveObjects(int camera);
+
+  struct ListedDevice {
+    std::wstring friendlyName;
+    std::wstring displayName;
+    CLSID clsid = CLSID_NULL;
+  };
+  static std::vector<ListedDevice> VideoInputDevices();
+  // The camera's moniker display name as the system device enumerator lists it ("" when it is not).
+  static std::wstring DisplayName(int camera);
+
+ private:
+  TestDevices();
+
+  HMODULE m_module = nullptr;
+  twdev::TwDevConfigureFn m_configure = nullptr;
+  twdev::TwDevReadLogFn m_readLog = nullptr;
+  twdev::TwDevClearLogFn m_clearLog = nullptr;
+  twdev::TwDevLiveObjectsFn m_liveObjects = nullptr;
+};
