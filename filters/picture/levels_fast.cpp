@@ -1,0 +1,257 @@
+// Levels kernels with SSE2 arithmetic and scalar curve lookups, four
+// macropixels a step; the bytes are those of the reference kernels.
+#include <algorithm>
+#include <cstddef>
+
+#include "picture/bt601.h"
+#include "picture/levels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tw {
+namespace {
+
+using bt601::MacropixelOrder;
+
+struct Rows {
+  const uint8_t* Source;
+  ptrdiff_t SourceStride;
+  int32_t Width;   // even
+  int32_t Height;
+};
+
+// One macropixel of the levels curve, scalar, from two luma terms.
+[[maybe_unused]] inline void StoreMacropixel(const LevelsTable& t, int32_t luma0, int32_t luma1, int32_t u, int32_t v, bool full,
+                            const MacropixelOrder& o, uint8_t* out) {
+  const bt601::ChromaTerms c = bt601::Chroma(u, v, full);
+  const int32_t r0 = t.Lookup(luma0 + c.Red), g0 = t.Lookup(luma0 + c.Green), b0 = t.Lookup(luma0 + c.Blue);
+  const int32_t r1 = t.Lookup(luma1 + c.Red), g1 = t.Lookup(luma1 + c.Green), b1 = t.Lookup(luma1 + c.Blue);
+  out[o.Y0] = uint8_t(bt601::EncodeY(r0, g0, b0));
+  out[o.Y1] = uint8_t(bt601::EncodeY(r1, g1, b1));
+  out[o.U] = uint8_t(bt601::EncodeU(r0 + r1, g0 + g1, b0 + b1, 18));
+  out[o.V] = uint8_t(bt601::EncodeV(r0 + r1, g0 + g1, b0 + b1, 18));
+}
+
+// Sharpened macropixels [begin, end) of one row, with the picture's borders.
+[[maybe_unused]] void SharpenSpan(const LevelsTable& t, const MacropixelOrder& o, bool full, int32_t sharpness, const Rows& p,
+                 int32_t row, int32_t begin, int32_t end, uint8_t* dstRow) {
+  auto luma = [&](int32_t x, int32_t y) -> int32_t {
+    return p.Source[ptrdiff_t(y) * p.SourceStride + (x >> 1) * 4 + ((x & 1) ? o.Y1 : o.Y0)];
+  };
+  auto term = [&](int32_t x) {
+    const int32_t value = luma(x, row);
+    int32_t sum = 0, count = 0;
+    if (x > 0) sum += luma(x - 1, row), ++count;
+    if (x + 1 < p.Width) sum += luma(x + 1, row), ++count;
+    if (row > 0) sum += luma(x, row - 1), ++count;
+    if (row + 1 < p.Height) sum += luma(x, row + 1), ++count;
+    return bt601::SharpenedLumaTerm(4 * value + (((count * value - sum) * sharpness) >> 6), full);
+  };
+  const uint8_t* s = p.Source + ptrdiff_t(row) * p.SourceStride;
+  for (int32_t m = begin; m < end; ++m)
+    StoreMacropixel(t, term(2 * m), term(2 * m + 1), s[4 * m + o.U], s[4 * m + o.V], full, o, dstRow + 4 * m);
+}
+
+#if defined(__SSE2__)
+
+inline __m128i Pair16(__m128i low, __m128i high) {
+  return _mm_or_si128(_mm_and_si128(low, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(high, 16));
+}
+
+inline __m128i Byte(__m128i m, int index) {
+  return _mm_and_si128(_mm_srli_epi32(m, 8 * index), _mm_set1_epi32(0xFF));
+}
+
+struct Samples {
+  __m128i Y0, U, Y1, V;
+};
+
+template <bool kYuy2>
+inline Samples Split(__m128i m) {
+  if (kYuy2) return {Byte(m, 0), Byte(m, 1), Byte(m, 2), _mm_srli_epi32(m, 24)};
+  return {Byte(m, 1), Byte(m, 0), _mm_srli_epi32(m, 24), Byte(m, 2)};
+}
+
+template <bool kYuy2>
+inline __m128i LoadLuma0(const uint8_t* p) {
+  return Byte(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), kYuy2 ? 0 : 1);
+}
+template <bool kYuy2>
+inline __m128i LoadLuma1(const uint8_t* p) {
+  const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return kYuy2 ? Byte(m, 2) : _mm_srli_epi32(m, 24);
+}
+
+template <bool kFull>
+inline __m128i StudioOrFullLuma(__m128i y) {
+  if (kFull) return _mm_slli_epi32(y, 2);
+  const __m128i d = _mm_sub_epi32(y, _mm_set1_epi32(16));
+  return _mm_srai_epi32(_mm_madd_epi16(Pair16(d, d), _mm_set1_epi32(19078 | (19077 << 16))), 13);
+}
+
+template <bool kFull>
+inline __m128i SharpenedTerm(__m128i luma4) {
+  if (kFull) return luma4;
+  const __m128i d = _mm_sub_epi32(luma4, _mm_set1_epi32(64));
+  return _mm_srai_epi32(_mm_madd_epi16(Pair16(d, d), _mm_set1_epi32(19078 | (19077 << 16))), 15);
+}
+
+inline __m128i Constant16(int16_t low, int16_t high) {
+  return _mm_set1_epi32(int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16));
+}
+
+// Looks up, encodes and stores four macropixels from their luma terms.
+template <bool kYuy2, bool kFull>
+inline void EncodeBlock(const int16_t* compact, __m128i luma0, __m128i luma1, __m128i u, __m128i v, uint8_t* out) {
+  const __m128i du = _mm_sub_epi32(u, _mm_set1_epi32(128));
+  const __m128i dv = _mm_sub_epi32(v, _mm_set1_epi32(128));
+  __m128i red, green, blue;
+  if (kFull) {
+    red = _mm_madd_epi16(Pair16(dv, dv), Constant16(22971, 22970));
+    green = _mm_madd_epi16(Pair16(du, dv), Constant16(-11277, -23401));
+    blue = _mm_madd_epi16(Pair16(du, du), Constant16(29033, 29032));
+  } else {
+    red = _mm_madd_epi16(Pair16(dv, dv), Constant16(26150, 26149));
+    green = _mm_madd_epi16(Pair16(du, dv), Constant16(-12837, -26639));
+    blue = _mm_madd_epi16(Pair16(_mm_add_epi32(du, du), du), Constant16(32767, 567));
+  }
+  red = _mm_srai_epi32(red, 13);
+  green = _mm_srai_epi32(green, 13);
+  blue = _mm_srai_epi32(blue, 13);
+  const __m128i low = _mm_set1_epi16(-1), high = _mm_set1_epi16(kChannelMax), one = _mm_set1_epi16(1);
+  auto index = [&](__m128i a, __m128i b) {
+    return _mm_add_epi16(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), low), high), one);
+  };
+  alignas(16) int16_t idx[24];
+  _mm_store_si128(reinterpret_cast<__m128i*>(idx), index(_mm_add_epi32(luma0, red), _mm_add_epi32(luma1, red)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(idx + 8), index(_mm_add_epi32(luma0, green), _mm_add_epi32(luma1, green)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(idx + 16), index(_mm_add_epi32(luma0, blue), _mm_add_epi32(luma1, blue)));
+  alignas(16) int16_t val[24];
+  for (int k = 0; k < 24; ++k) val[k] = compact[idx[k]];
+  const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(val));       // R of pixel 0 x4, pixel 1 x4
+  const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(val + 8));
+  const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(val + 16));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rg = Constant16(8414, 16519), b0 = Constant16(3208, 0);
+  const __m128i y0 = _mm_add_epi32(
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r, g), rg),
+                                   _mm_madd_epi16(_mm_unpacklo_epi16(b, zero), b0)), 17),
+      _mm_set1_epi32(16));
+  const __m128i y1 = _mm_add_epi32(
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r, g), rg),
+                                   _mm_madd_epi16(_mm_unpackhi_epi16(b, zero), b0)), 17),
+      _mm_set1_epi32(16));
+  const __m128i rs = _mm_add_epi16(r, _mm_srli_si128(r, 8));
+  const __m128i gs = _mm_add_epi16(g, _mm_srli_si128(g, 8));
+  const __m128i bs = _mm_add_epi16(b, _mm_srli_si128(b, 8));
+  const __m128i uOut = _mm_add_epi32(
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(bs, gs), Constant16(14392, -9535)),
+                                   _mm_madd_epi16(_mm_unpacklo_epi16(rs, zero), Constant16(-4857, 0))), 18),
+      _mm_set1_epi32(128));
+  const __m128i vOut = _mm_add_epi32(
+      _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(rs, gs), Constant16(14392, -12052)),
+                                   _mm_madd_epi16(_mm_unpacklo_epi16(bs, zero), Constant16(-2341, 0))), 18),
+      _mm_set1_epi32(128));
+  __m128i packed;
+  if (kYuy2)
+    packed = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(uOut, 8)),
+                          _mm_or_si128(_mm_slli_epi32(y1, 16), _mm_slli_epi32(vOut, 24)));
+  else
+    packed = _mm_or_si128(_mm_or_si128(uOut, _mm_slli_epi32(y0, 8)),
+                          _mm_or_si128(_mm_slli_epi32(vOut, 16), _mm_slli_epi32(y1, 24)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+}
+
+template <bool kYuy2, bool kFull>
+void LevelsRows(const LevelsTable& t, const VideoPicture& s, const VideoPicture& d) {
+  const MacropixelOrder o = kYuy2 ? bt601::kOrderYUY2 : bt601::kOrderUYVY;
+  const int32_t macropixels = s.Width / 2;
+  for (int32_t row = 0; row < s.Height; ++row) {
+    const uint8_t* in = s.Plane[0] + ptrdiff_t(row) * s.Stride[0];
+    uint8_t* out = d.Plane[0] + ptrdiff_t(row) * d.Stride[0];
+    int32_t m = 0;
+    for (; m + 4 <= macropixels; m += 4) {
+      const Samples x = Split<kYuy2>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * m)));
+      EncodeBlock<kYuy2, kFull>(t.Compact, StudioOrFullLuma<kFull>(x.Y0), StudioOrFullLuma<kFull>(x.Y1), x.U, x.V,
+                                out + 4 * m);
+    }
+    for (; m < macropixels; ++m) {
+      const uint8_t* p = in + 4 * m;
+      StoreMacropixel(t, bt601::LumaTerm(p[o.Y0], kFull), bt601::LumaTerm(p[o.Y1], kFull), p[o.U], p[o.V], kFull, o,
+                      out + 4 * m);
+    }
+  }
+}
+
+template <bool kYuy2, bool kFull>
+void SharpenRows(const LevelsTable& t, int32_t sharpness, const VideoPicture& s, const VideoPicture& d) {
+  const MacropixelOrder o = kYuy2 ? bt601::kOrderYUY2 : bt601::kOrderUYVY;
+  const Rows p{s.Plane[0], s.Stride[0], s.Width & ~1, s.Height};
+  const int32_t macropixels = p.Width / 2;
+  const __m128i strength = _mm_set1_epi32(sharpness & 0xFFFF);
+  for (int32_t row = 0; row < p.Height; ++row) {
+    uint8_t* out = d.Plane[0] + ptrdiff_t(row) * d.Stride[0];
+    if (row == 0 || row + 1 == p.Height || macropixels < 3) {
+      SharpenSpan(t, o, kFull, sharpness, p, row, 0, macropixels, out);
+      continue;
+    }
+    const uint8_t* in = p.Source + ptrdiff_t(row) * p.SourceStride;
+    SharpenSpan(t, o, kFull, sharpness, p, row, 0, 1, out);
+    int32_t m = 1;
+    for (; m + 4 < macropixels; m += 4) {
+      const uint8_t* at = in + 4 * m;
+      const Samples x = Split<kYuy2>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+      const __m128i left1 = LoadLuma1<kYuy2>(at - 4);   // previous macropixel's Y1
+      const __m128i right0 = LoadLuma0<kYuy2>(at + 4);  // next macropixel's Y0
+      const __m128i up0 = LoadLuma0<kYuy2>(at - p.SourceStride), up1 = LoadLuma1<kYuy2>(at - p.SourceStride);
+      const __m128i dn0 = LoadLuma0<kYuy2>(at + p.SourceStride), dn1 = LoadLuma1<kYuy2>(at + p.SourceStride);
+      const __m128i four0 = _mm_slli_epi32(x.Y0, 2), four1 = _mm_slli_epi32(x.Y1, 2);
+      const __m128i diff0 = _mm_sub_epi32(four0, _mm_add_epi32(_mm_add_epi32(left1, x.Y1), _mm_add_epi32(up0, dn0)));
+      const __m128i diff1 = _mm_sub_epi32(four1, _mm_add_epi32(_mm_add_epi32(x.Y0, right0), _mm_add_epi32(up1, dn1)));
+      const __m128i mask = _mm_set1_epi32(0xFFFF);
+      const __m128i l0 = _mm_add_epi32(four0, _mm_srai_epi32(_mm_madd_epi16(_mm_and_si128(diff0, mask), strength), 6));
+      const __m128i l1 = _mm_add_epi32(four1, _mm_srai_epi32(_mm_madd_epi16(_mm_and_si128(diff1, mask), strength), 6));
+      EncodeBlock<kYuy2, kFull>(t.Compact, SharpenedTerm<kFull>(l0), SharpenedTerm<kFull>(l1), x.U, x.V, out + 4 * m);
+    }
+    SharpenSpan(t, o, kFull, sharpness, p, row, m, macropixels, out);
+  }
+}
+
+#endif  // __SSE2__
+
+}  // namespace
+
+bool ApplyLevels(const LevelsTable& table, const LevelsOptions& options, const VideoPicture& source,
+                 const VideoPicture& destination) {
+#if defined(__SSE2__)
+  if (!detail::LevelsPicturesMatch(source, destination)) return false;
+  const bool yuy2 = options.Order == PixelOrder::YUY2;
+  if (yuy2 && options.FullRangeInput) LevelsRows<true, true>(table, source, destination);
+  else if (yuy2) LevelsRows<true, false>(table, source, destination);
+  else if (options.FullRangeInput) LevelsRows<false, true>(table, source, destination);
+  else LevelsRows<false, false>(table, source, destination);
+  return true;
+#else
+  return reference::ApplyLevels(table, options, source, destination);
+#endif
+}
+
+bool SharpenAndApplyLevels(const LevelsTable& table, const LevelsOptions& options, const VideoPicture& source,
+                           const VideoPicture& destination) {
+#if defined(__SSE2__)
+  if (!detail::LevelsPicturesMatch(source, destination)) return false;
+  const int32_t s = detail::ClampSharpness(options.Sharpness);
+  const bool yuy2 = options.Order == PixelOrder::YUY2;
+  if (yuy2 && options.FullRangeInput) SharpenRows<true, true>(table, s, source, destination);
+  else if (yuy2) SharpenRows<true, false>(table, s, source, destination);
+  else if (options.FullRangeInput) SharpenRows<false, true>(table, s, source, destination);
+  else SharpenRows<false, false>(table, s, source, destination);
+  return true;
+#else
+  return reference::SharpenAndApplyLevels(table, options, source, destination);
+#endif
+}
+
+}  // namespace tw
