@@ -59,10 +59,12 @@ struct Rgb4 {
 Rgb4 DecodeStudio(int32_t y, int32_t u, int32_t v) {
   const int32_t luma = (y - 16) * 38155;
   const int32_t du = u - 128, dv = v - 128;
-  auto clamp = [](int32_t c) { return std::clamp(c, 0, 1020); };
-  return {clamp((luma + dv * 52299) >> 13), clamp((luma - du * 12837 - dv * 26639) >> 13),
-          clamp((luma + du * 66101) >> 13)};
+  return {(luma + dv * 52299) >> 13, (luma - du * 12837 - dv * 26639) >> 13, (luma + du * 66101) >> 13};
 }
+
+// Encoded values outside a byte (from YUV that no RGB colour gives) saturate
+// instead of wrapping.
+uint8_t Saturate(int32_t value) { return uint8_t(std::clamp(value, 0, 255)); }
 
 // Blends one decoded pixel with a source pixel B, G, R, A.
 Rgb4 BlendPixel(Rgb4 c, const uint8_t* s) {
@@ -97,10 +99,10 @@ void BlendPacked422(const VideoPicture& s, const VideoPicture& d, int32_t x, int
       if (p0[3] == 0 && p1[3] == 0) continue;
       const Rgb4 c0 = BlendPixel(DecodeStudio(out[o.Y0], out[o.U], out[o.V]), p0);
       const Rgb4 c1 = BlendPixel(DecodeStudio(out[o.Y1], out[o.U], out[o.V]), p1);
-      out[o.Y0] = uint8_t(bt601::EncodeY(c0.R, c0.G, c0.B));
-      out[o.Y1] = uint8_t(bt601::EncodeY(c1.R, c1.G, c1.B));
-      out[o.U] = uint8_t(bt601::EncodeU(c0.R + c1.R, c0.G + c1.G, c0.B + c1.B, 18));
-      out[o.V] = uint8_t(bt601::EncodeV(c0.R + c1.R, c0.G + c1.G, c0.B + c1.B, 18));
+      out[o.Y0] = Saturate(bt601::EncodeY(c0.R, c0.G, c0.B));
+      out[o.Y1] = Saturate(bt601::EncodeY(c1.R, c1.G, c1.B));
+      out[o.U] = Saturate(bt601::EncodeU(c0.R + c1.R, c0.G + c1.G, c0.B + c1.B, 18));
+      out[o.V] = Saturate(bt601::EncodeV(c0.R + c1.R, c0.G + c1.G, c0.B + c1.B, 18));
     }
   }
 }
@@ -121,12 +123,12 @@ void BlendGroup(const ChromaGroup& g) {
   Rgb4 sum{0, 0, 0};
   for (int i = 0; i < g.Count; ++i) {
     const Rgb4 c = BlendPixel(DecodeStudio(*g.Luma[i], *g.U, *g.V), g.Source[i]);
-    *g.Luma[i] = uint8_t(bt601::EncodeY(c.R, c.G, c.B));
+    *g.Luma[i] = Saturate(bt601::EncodeY(c.R, c.G, c.B));
     sum.R += c.R, sum.G += c.G, sum.B += c.B;
   }
   const int shift = g.Count == 4 ? 19 : 18;
-  *g.U = uint8_t(bt601::EncodeU(sum.R, sum.G, sum.B, shift));
-  *g.V = uint8_t(bt601::EncodeV(sum.R, sum.G, sum.B, shift));
+  *g.U = Saturate(bt601::EncodeU(sum.R, sum.G, sum.B, shift));
+  *g.V = Saturate(bt601::EncodeV(sum.R, sum.G, sum.B, shift));
 }
 
 uint8_t* PlaneByte(const VideoPicture& d, int plane, int32_t row, int32_t column) {
