@@ -196,13 +196,14 @@ TEST(BlendPicture, FastMatchesReference) {
   for (uint32_t fourCC : {fourcc::RGB, fourcc::YUY2, fourcc::UYVY})
     for (int32_t bits : {16, 24, 32}) {
       if ((fourCC == fourcc::RGB) == (bits == 16)) continue;
-      for (int32_t width : {1, 2, 5, 8, 13, 33})
+      for (int32_t width : {1, 2, 5, 8, 13, 33, 40})
         for (int32_t x : {-3, 0, 1, 6}) {
           test::PackedPicture src(fourcc::RGBA, 32, width, 5, 0, (width & 1) != 0);
           src.Fill(rng);
           for (size_t i = 3; i < src.buffer.size(); i += 4) {
             const uint32_t pick = rng() % 4;  // many transparent and opaque pixels
             src.buffer.data()[i] = pick == 0 ? 0 : pick == 1 ? 255 : uint8_t(rng());
+            if (width == 40 && (i / 4) % 40 < 16) src.buffer.data()[i] = 0;  // whole transparent blocks
           }
           test::PackedPicture fast(fourCC, bits, 24, 6, 24 * bits / 8 + 4), slow(fourCC, bits, 24, 6, 24 * bits / 8 + 4);
           fast.Fill(rng);
