@@ -102,8 +102,25 @@ inline __m128i Constant16(int16_t low, int16_t high) {
   return _mm_set1_epi32(int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16));
 }
 
+// Eight table entries at once: the indexes go out through a store, the
+// entries come in lane by lane (lookups stay scalar; wider stores and loads
+// in between would stall store forwarding).
+inline __m128i Lookup8(const int16_t* compact, __m128i indexes) {
+  alignas(16) uint16_t idx[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(idx), indexes);
+  __m128i v = _mm_cvtsi32_si128(compact[idx[0]]);
+  v = _mm_insert_epi16(v, compact[idx[1]], 1);
+  v = _mm_insert_epi16(v, compact[idx[2]], 2);
+  v = _mm_insert_epi16(v, compact[idx[3]], 3);
+  v = _mm_insert_epi16(v, compact[idx[4]], 4);
+  v = _mm_insert_epi16(v, compact[idx[5]], 5);
+  v = _mm_insert_epi16(v, compact[idx[6]], 6);
+  v = _mm_insert_epi16(v, compact[idx[7]], 7);
+  return v;
+}
+
 // Looks up, encodes and stores four macropixels from their luma terms.
-template <bool kYuy2, bool kFull>
+template <bool kYuy2, bool kFull, bool kIdentity>
 inline void EncodeBlock(const int16_t* compact, __m128i luma0, __m128i luma1, __m128i u, __m128i v, uint8_t* out) {
   const __m128i du = _mm_sub_epi32(u, _mm_set1_epi32(128));
   const __m128i dv = _mm_sub_epi32(v, _mm_set1_epi32(128));
@@ -124,15 +141,22 @@ inline void EncodeBlock(const int16_t* compact, __m128i luma0, __m128i luma1, __
   auto index = [&](__m128i a, __m128i b) {
     return _mm_add_epi16(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), low), high), one);
   };
-  alignas(16) int16_t idx[24];
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx), index(_mm_add_epi32(luma0, red), _mm_add_epi32(luma1, red)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx + 8), index(_mm_add_epi32(luma0, green), _mm_add_epi32(luma1, green)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(idx + 16), index(_mm_add_epi32(luma0, blue), _mm_add_epi32(luma1, blue)));
-  alignas(16) int16_t val[24];
-  for (int k = 0; k < 24; ++k) val[k] = compact[idx[k]];
-  const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(val));       // R of pixel 0 x4, pixel 1 x4
-  const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(val + 8));
-  const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(val + 16));
+  // Channel indexes, R (G, B) of pixel 0 of the four macropixels, then of pixel 1.
+  const __m128i ri = index(_mm_add_epi32(luma0, red), _mm_add_epi32(luma1, red));
+  const __m128i gi = index(_mm_add_epi32(luma0, green), _mm_add_epi32(luma1, green));
+  const __m128i bi = index(_mm_add_epi32(luma0, blue), _mm_add_epi32(luma1, blue));
+  __m128i r, g, b;
+  if (kIdentity) {
+    // The neutral curve: entry i is i, so the lookup is the clamp itself.
+    const __m128i zero16 = _mm_setzero_si128();
+    r = _mm_max_epi16(_mm_sub_epi16(ri, one), zero16);
+    g = _mm_max_epi16(_mm_sub_epi16(gi, one), zero16);
+    b = _mm_max_epi16(_mm_sub_epi16(bi, one), zero16);
+  } else {
+    r = Lookup8(compact, ri);
+    g = Lookup8(compact, gi);
+    b = Lookup8(compact, bi);
+  }
   const __m128i zero = _mm_setzero_si128();
   const __m128i rg = Constant16(8414, 16519), b0 = Constant16(3208, 0);
   const __m128i y0 = _mm_add_epi32(
@@ -164,7 +188,7 @@ inline void EncodeBlock(const int16_t* compact, __m128i luma0, __m128i luma1, __
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
 }
 
-template <bool kYuy2, bool kFull>
+template <bool kYuy2, bool kFull, bool kIdentity>
 void LevelsRows(const LevelsTable& t, const VideoPicture& s, const VideoPicture& d) {
   const MacropixelOrder o = kYuy2 ? bt601::kOrderYUY2 : bt601::kOrderUYVY;
   const int32_t macropixels = s.Width / 2;
@@ -174,7 +198,7 @@ void LevelsRows(const LevelsTable& t, const VideoPicture& s, const VideoPicture&
     int32_t m = 0;
     for (; m + 4 <= macropixels; m += 4) {
       const Samples x = Split<kYuy2>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * m)));
-      EncodeBlock<kYuy2, kFull>(t.Compact, StudioOrFullLuma<kFull>(x.Y0), StudioOrFullLuma<kFull>(x.Y1), x.U, x.V,
+      EncodeBlock<kYuy2, kFull, kIdentity>(t.Compact, StudioOrFullLuma<kFull>(x.Y0), StudioOrFullLuma<kFull>(x.Y1), x.U, x.V,
                                 out + 4 * m);
     }
     for (; m < macropixels; ++m) {
@@ -185,7 +209,7 @@ void LevelsRows(const LevelsTable& t, const VideoPicture& s, const VideoPicture&
   }
 }
 
-template <bool kYuy2, bool kFull>
+template <bool kYuy2, bool kFull, bool kIdentity>
 void SharpenRows(const LevelsTable& t, int32_t sharpness, const VideoPicture& s, const VideoPicture& d) {
   const MacropixelOrder o = kYuy2 ? bt601::kOrderYUY2 : bt601::kOrderUYVY;
   const Rows p{s.Plane[0], s.Stride[0], s.Width & ~1, s.Height};
@@ -213,11 +237,40 @@ void SharpenRows(const LevelsTable& t, int32_t sharpness, const VideoPicture& s,
       const __m128i mask = _mm_set1_epi32(0xFFFF);
       const __m128i l0 = _mm_add_epi32(four0, _mm_srai_epi32(_mm_madd_epi16(_mm_and_si128(diff0, mask), strength), 6));
       const __m128i l1 = _mm_add_epi32(four1, _mm_srai_epi32(_mm_madd_epi16(_mm_and_si128(diff1, mask), strength), 6));
-      EncodeBlock<kYuy2, kFull>(t.Compact, SharpenedTerm<kFull>(l0), SharpenedTerm<kFull>(l1), x.U, x.V, out + 4 * m);
+      EncodeBlock<kYuy2, kFull, kIdentity>(t.Compact, SharpenedTerm<kFull>(l0), SharpenedTerm<kFull>(l1), x.U, x.V, out + 4 * m);
     }
     SharpenSpan(t, o, kFull, sharpness, p, row, m, macropixels, out);
   }
 }
+
+template <template <bool, bool, bool> class Kernel, typename... Args>
+void Dispatch(bool yuy2, bool full, bool identity, Args&&... args) {
+  const int key = (yuy2 ? 4 : 0) | (full ? 2 : 0) | (identity ? 1 : 0);
+  switch (key) {
+    case 0: Kernel<false, false, false>::Run(args...); break;
+    case 1: Kernel<false, false, true>::Run(args...); break;
+    case 2: Kernel<false, true, false>::Run(args...); break;
+    case 3: Kernel<false, true, true>::Run(args...); break;
+    case 4: Kernel<true, false, false>::Run(args...); break;
+    case 5: Kernel<true, false, true>::Run(args...); break;
+    case 6: Kernel<true, true, false>::Run(args...); break;
+    default: Kernel<true, true, true>::Run(args...); break;
+  }
+}
+
+template <bool kYuy2, bool kFull, bool kIdentity>
+struct LevelsKernel {
+  static void Run(const LevelsTable& t, const VideoPicture& s, const VideoPicture& d) {
+    LevelsRows<kYuy2, kFull, kIdentity>(t, s, d);
+  }
+};
+
+template <bool kYuy2, bool kFull, bool kIdentity>
+struct SharpenKernel {
+  static void Run(const LevelsTable& t, int32_t sharpness, const VideoPicture& s, const VideoPicture& d) {
+    SharpenRows<kYuy2, kFull, kIdentity>(t, sharpness, s, d);
+  }
+};
 
 #endif  // __SSE2__
 
@@ -227,11 +280,8 @@ bool ApplyLevels(const LevelsTable& table, const LevelsOptions& options, const V
                  const VideoPicture& destination) {
 #if defined(__SSE2__)
   if (!detail::LevelsPicturesMatch(source, destination)) return false;
-  const bool yuy2 = options.Order == PixelOrder::YUY2;
-  if (yuy2 && options.FullRangeInput) LevelsRows<true, true>(table, source, destination);
-  else if (yuy2) LevelsRows<true, false>(table, source, destination);
-  else if (options.FullRangeInput) LevelsRows<false, true>(table, source, destination);
-  else LevelsRows<false, false>(table, source, destination);
+  Dispatch<LevelsKernel>(options.Order == PixelOrder::YUY2, options.FullRangeInput, table.Identity, table, source,
+                         destination);
   return true;
 #else
   return reference::ApplyLevels(table, options, source, destination);
@@ -242,12 +292,8 @@ bool SharpenAndApplyLevels(const LevelsTable& table, const LevelsOptions& option
                            const VideoPicture& destination) {
 #if defined(__SSE2__)
   if (!detail::LevelsPicturesMatch(source, destination)) return false;
-  const int32_t s = detail::ClampSharpness(options.Sharpness);
-  const bool yuy2 = options.Order == PixelOrder::YUY2;
-  if (yuy2 && options.FullRangeInput) SharpenRows<true, true>(table, s, source, destination);
-  else if (yuy2) SharpenRows<true, false>(table, s, source, destination);
-  else if (options.FullRangeInput) SharpenRows<false, true>(table, s, source, destination);
-  else SharpenRows<false, false>(table, s, source, destination);
+  Dispatch<SharpenKernel>(options.Order == PixelOrder::YUY2, options.FullRangeInput, table.Identity, table,
+                          detail::ClampSharpness(options.Sharpness), source, destination);
   return true;
 #else
   return reference::SharpenAndApplyLevels(table, options, source, destination);

@@ -32,6 +32,8 @@ void BuildLevelsTable(const LevelsSettings& settings, LevelsTable* table) {
   table->Compact[0] = 0;
   for (int i = 0; i < kChannelMax; ++i) table->Compact[i + 1] = int16_t(curve[i]);
   table->Compact[kChannelMax + 1] = kChannelMax;
+  table->Identity = true;
+  for (int i = 0; i < kChannelMax; ++i) table->Identity &= curve[i] == i;
 }
 
 LevelsTablePair::LevelsTablePair() : readers_{0, 0}, current_(0) {

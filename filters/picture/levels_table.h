@@ -16,6 +16,7 @@ constexpr int32_t kChannelMax = 1020;
 struct LevelsTable {
   int32_t Entries[3 * kChannelMax];
   int16_t Compact[kChannelMax + 2];
+  bool Identity;  // the curve is entry i = i (a lookup is then only a clamp)
 
   const int32_t* Curve() const { return Entries + kChannelMax; }
   // The curve at any index: below 0 gives 0, from 1020 on gives 1020.
