@@ -27,7 +27,11 @@ std::atomic<long> g_allocations{0};
 
 }  // namespace
 
-void* operator new(size_t size) {  // counts allocations; pairs with the delete below
+// Counts every allocation; the matching deletes follow.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
