@@ -19,13 +19,23 @@ enum TimeUnit { kNanosecond, kMicrosecond, kMillisecond };
 class State {
  public:
   explicit State(int64_t iterations) : remaining_(iterations) {}
+  struct Value {
+    ~Value() {}  // not trivial: a loop variable nobody reads draws no warning
+  };
   struct Iterator {
     State* state;
-    bool operator!=(const Iterator&) const { return state->remaining_ > 0; }
+    bool operator!=(const Iterator&) const {
+      if (state->remaining_ > 0) return true;
+      state->stop_ = std::chrono::steady_clock::now();
+      return false;
+    }
     void operator++() { --state->remaining_; }
-    int operator*() const { return 0; }
+    Value operator*() const { return {}; }
   };
-  Iterator begin() { return {this}; }
+  Iterator begin() {
+    start_ = std::chrono::steady_clock::now();
+    return {this};
+  }
   Iterator end() { return {this}; }
   void SetBytesProcessed(int64_t bytes) { bytes_ = bytes; }
   void SkipWithError(const char* message) {
@@ -35,6 +45,7 @@ class State {
   std::map<std::string, double> counters;
   const char* error_ = nullptr;
   int64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point start_, stop_;  // of the timed loop
 
  private:
   int64_t remaining_;
@@ -89,7 +100,8 @@ inline int RunAll(int argc, char** argv) {
     }
     const double scale = e->unit == kMillisecond ? 1e3 : e->unit == kMicrosecond ? 1e6 : 1e9;
     const char* unit = e->unit == kMillisecond ? "ms" : e->unit == kMicrosecond ? "us" : "ns";
-    std::printf("%-40s %10.3f %s %8lld", e->name, seconds / double(iterations) * scale, unit,
+    const double loop = std::chrono::duration<double>(last->stop_ - last->start_).count();
+    std::printf("%-40s %10.3f %s %8lld", e->name, loop / double(iterations) * scale, unit,
                 static_cast<long long>(iterations));
     if (last->error_) std::printf(" ERROR: %s", last->error_);
     for (const auto& [name, value] : last->counters) std::printf(" %s=%.3f", name.c_str(), value);

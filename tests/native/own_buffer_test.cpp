@@ -48,7 +48,7 @@ TEST(OwnBuffer, SizesAndStrides) {
 
 TEST(OwnBuffer, PlanarPlanesFollowTheLuma) {
   VideoPicture p = Shape(fourcc::YV12, 12, 33, 5);
-  uint8_t buffer[1];
+  uint8_t buffer[1024];  // both layouts fit
   ASSERT_TRUE(SetVideoPictureBuffer(buffer, &p));
   EXPECT_EQ(p.Plane[1], buffer + 64 * 5) << "U follows the luma whatever the FourCC";
   EXPECT_EQ(p.Plane[2], p.Plane[1] + 32 * 3);
