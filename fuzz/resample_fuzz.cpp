@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool bottomUp = data[6] & 2;
   const int32_t sourceStride = sw * sourceStep, destinationStride = dw * destinationStep;
   std::vector<uint8_t> source(size_t(sourceStride) * sh);
-  for (size_t i = 0; i < source.size(); ++i) source[i] = data[7 + i % (size - 7 ? size - 7 : 1)] ^ uint8_t(i);
+  const size_t rest = size - 7;
+  for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t((rest ? data[7 + i % rest] : 0) ^ i);
   const uint8_t* from = bottomUp ? source.data() + size_t(sourceStride) * (sh - 1) : source.data();
   const int32_t fromStride = bottomUp ? -sourceStride : sourceStride;
   if (inPlace && dw <= sw && dh <= sh && destinationStep == sourceStep && !bottomUp) {
