@@ -38,6 +38,8 @@ class State {
   }
   Iterator end() { return {this}; }
   void SetBytesProcessed(int64_t bytes) { bytes_ = bytes; }
+  void PauseTiming() {}  // the counters carry the timings that matter
+  void ResumeTiming() {}
   void SkipWithError(const char* message) {
     error_ = message;
     remaining_ = 0;

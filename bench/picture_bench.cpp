@@ -68,42 +68,37 @@ struct Picture {
   VideoPicture pic;
 };
 
-// Seconds per memcpy of `bytes` bytes between two buffers of that size.
-double TimeMemcpy(size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-  std::memcpy(to.data(), from.data(), bytes);
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const int reps = 20;
-    const auto start = Clock::now();
-    for (int i = 0; i < reps; ++i) {
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::ClobberMemory();
-    }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / reps);
-  }
-  benchmark::DoNotOptimize(to.data());
-  return best;
-}
-
-// Runs `frame` once per iteration and reports the ratio to a memcpy of `bytes`.
+// Runs `frame` once per iteration, each time after a memcpy of `bytes` bytes
+// between two buffers of that size; both are timed, and the ratio of their sums
+// is reported, so that both ran under the same conditions.
 template <typename Frame>
 void Measure(benchmark::State& state, size_t bytes, Frame&& frame) {
-  const double memcpySeconds = TimeMemcpy(bytes);
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  std::memcpy(to.data(), from.data(), bytes);
   frame();
   const long allocationsBefore = g_allocations.load();
   long iterations = 0;
-  const auto start = Clock::now();
+  double memcpySeconds = 0, frameSeconds = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const auto start = Clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+    const auto middle = Clock::now();
+    state.ResumeTiming();
     frame();
     benchmark::ClobberMemory();
+    const auto end = Clock::now();
+    memcpySeconds += std::chrono::duration<double>(middle - start).count();
+    frameSeconds += std::chrono::duration<double>(end - middle).count();
     ++iterations;
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  benchmark::DoNotOptimize(to.data());
   const long allocations = g_allocations.load() - allocationsBefore;
   if (iterations > 0) {
-    state.counters["x_memcpy"] = (seconds / iterations) / memcpySeconds;
-    state.counters["memcpy_ms"] = memcpySeconds * 1e3;
+    state.counters["x_memcpy"] = frameSeconds / memcpySeconds;
+    state.counters["frame_ms"] = frameSeconds / iterations * 1e3;
+    state.counters["memcpy_ms"] = memcpySeconds / iterations * 1e3;
     state.counters["allocs"] = double(allocations) / iterations;
   }
   state.SetBytesProcessed(int64_t(iterations) * int64_t(bytes));

@@ -13,8 +13,9 @@ namespace tw {
 // Byte order of a macropixel: U Y0 V Y1 (UYVY, HDYC) or Y0 U Y1 V (YUY2).
 enum class PixelOrder { UYVY, YUY2 };
 
-// Sharpness is held within -kMaxSharpness..kMaxSharpness.
-constexpr int32_t kMaxSharpness = 1024;
+// Sharpness is held within -kMaxSharpness..kMaxSharpness (the settings page
+// offers 0..256).
+constexpr int32_t kMaxSharpness = 512;
 
 struct LevelsOptions {
   PixelOrder Order = PixelOrder::UYVY;
