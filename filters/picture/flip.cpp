@@ -73,6 +73,107 @@ void SwapRowsMirrored(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
     SwapUnitsMirrored(a + ptrdiff_t(k) * bytes, b + ptrdiff_t(units - 1 - k) * bytes, unit);
 }
 
+#if defined(__SSE2__)
+
+// Four 4-byte units reversed, with their lumas exchanged for 4:2:2.
+inline __m128i MirrorBlock(__m128i v, FlipUnit unit) {
+  v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+  if (unit == FlipUnit::Rgb32) return v;
+  const __m128i lowMask = _mm_set1_epi32(0x00FF00FF);
+  const bool lumasEven = unit == FlipUnit::MacropixelYUY2;
+  const __m128i lumas = lumasEven ? _mm_and_si128(v, lowMask) : _mm_andnot_si128(lowMask, v);
+  const __m128i chroma = lumasEven ? _mm_andnot_si128(lowMask, v) : _mm_and_si128(v, lowMask);
+  const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lumas, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_or_si128(chroma, swapped);
+}
+
+// The fourth byte of an RGB32 pixel stays where it was.
+inline __m128i KeepAlpha(__m128i moved, __m128i old, FlipUnit unit) {
+  if (unit != FlipUnit::Rgb32) return moved;
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  return _mm_or_si128(_mm_andnot_si128(alpha, moved), _mm_and_si128(alpha, old));
+}
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// The fast forms of the three row operations for 4-byte units; they return the
+// first unit they left to the scalar code.
+int32_t MirrorRowFast(uint8_t* row, int32_t units, FlipUnit unit) {
+  int32_t k = 0;
+  for (; k + 4 <= units - 4 - k; k += 4) {
+    uint8_t* a = row + ptrdiff_t(k) * 4;
+    uint8_t* b = row + ptrdiff_t(units - 4 - k) * 4;
+    const __m128i va = Load(a), vb = Load(b);
+    Store(a, KeepAlpha(MirrorBlock(vb, unit), va, unit));
+    Store(b, KeepAlpha(MirrorBlock(va, unit), vb, unit));
+  }
+  return k;
+}
+
+int32_t SwapRowsMirroredFast(uint8_t* rowA, uint8_t* rowB, int32_t units, FlipUnit unit) {
+  int32_t k = 0;
+  for (; k + 4 <= units; k += 4) {
+    uint8_t* a = rowA + ptrdiff_t(k) * 4;
+    uint8_t* b = rowB + ptrdiff_t(units - 4 - k) * 4;
+    const __m128i va = Load(a), vb = Load(b);
+    Store(a, KeepAlpha(MirrorBlock(vb, unit), va, unit));
+    Store(b, KeepAlpha(MirrorBlock(va, unit), vb, unit));
+  }
+  return k;
+}
+
+int32_t SwapRowsRgb32Fast(uint8_t* rowA, uint8_t* rowB, int32_t units) {
+  int32_t k = 0;
+  for (; k + 4 <= units; k += 4) {
+    uint8_t* a = rowA + ptrdiff_t(k) * 4;
+    uint8_t* b = rowB + ptrdiff_t(k) * 4;
+    const __m128i va = Load(a), vb = Load(b);
+    Store(a, KeepAlpha(vb, va, FlipUnit::Rgb32));
+    Store(b, KeepAlpha(va, vb, FlipUnit::Rgb32));
+  }
+  return k;
+}
+
+#endif  // __SSE2__
+
+bool FourByteUnit(FlipUnit unit) { return unit != FlipUnit::Rgb24 && unit != FlipUnit::None; }
+
+void MirrorRow(uint8_t* row, int32_t units, FlipUnit unit) {
+#if defined(__SSE2__)
+  if (FourByteUnit(unit)) {
+    const int32_t done = MirrorRowFast(row, units, unit);
+    MirrorRowInPlace(row + ptrdiff_t(done) * 4, units - 2 * done, unit);
+    return;
+  }
+#endif
+  MirrorRowInPlace(row, units, unit);
+}
+
+void ExchangeRowsMirrored(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
+#if defined(__SSE2__)
+  if (FourByteUnit(unit)) {
+    const int32_t done = SwapRowsMirroredFast(a, b, units, unit);
+    const int bytes = 4;
+    for (int32_t t = done; t < units; ++t)
+      SwapUnitsMirrored(a + ptrdiff_t(t) * bytes, b + ptrdiff_t(units - 1 - t) * bytes, unit);
+    return;
+  }
+#endif
+  SwapRowsMirrored(a, b, units, unit);
+}
+
+void ExchangeRows(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
+#if defined(__SSE2__)
+  if (unit == FlipUnit::Rgb32) {
+    const int32_t done = SwapRowsRgb32Fast(a, b, units);
+    SwapRows(a + ptrdiff_t(done) * 4, b + ptrdiff_t(done) * 4, units - done, unit);
+    return;
+  }
+#endif
+  SwapRows(a, b, units, unit);
+}
+
 }  // namespace
 
 FlipUnit FlipUnitOf(const VideoPicture& p) {
@@ -100,16 +201,16 @@ void FlipPicture(const VideoPicture& p, bool horizontal, bool vertical) {
   const int32_t units = FlipUnitsPerRow(p, unit);
   auto row = [&](int32_t r) { return p.Plane[0] + ptrdiff_t(r) * p.Stride[0]; };
   if (!vertical) {
-    for (int32_t r = 0; r < p.Height; ++r) MirrorRowInPlace(row(r), units, unit);
+    for (int32_t r = 0; r < p.Height; ++r) MirrorRow(row(r), units, unit);
     return;
   }
   for (int32_t r = 0; r < p.Height / 2; ++r) {
     if (horizontal)
-      SwapRowsMirrored(row(r), row(p.Height - 1 - r), units, unit);
+      ExchangeRowsMirrored(row(r), row(p.Height - 1 - r), units, unit);
     else
-      SwapRows(row(r), row(p.Height - 1 - r), units, unit);
+      ExchangeRows(row(r), row(p.Height - 1 - r), units, unit);
   }
-  if (horizontal && p.Height % 2) MirrorRowInPlace(row(p.Height / 2), units, unit);
+  if (horizontal && p.Height % 2) MirrorRow(row(p.Height / 2), units, unit);
 }
 
 namespace reference {
