@@ -78,6 +78,10 @@ TEST(DescribePicture, StrideRoundingAndOddSizes) {
   EXPECT_EQ(i420.pic.Stride[1], 320);
   EXPECT_EQ(i420.pic.Plane[1], buffer.data() + 640 * 481);
   EXPECT_EQ(i420.pic.Plane[2], i420.pic.Plane[1] + 481 * 320 / 2);
+
+  Described topDown = Describe(FormatKind::VideoInfo, 0, 640, -481, 12, fourcc::I420, buffer.data(), buffer.size());
+  ASSERT_TRUE(topDown.ok);
+  EXPECT_EQ(topDown.pic.Height, 480) << "an odd negative height loses a row, it does not gain one";
 }
 
 TEST(DescribePicture, PlanarLayouts) {
