@@ -109,6 +109,16 @@ TEST(DescribePicture, FieldsAlreadyGivenAreKept) {
   EXPECT_EQ(pic.Stride[0], 8192);
 }
 
+TEST(DescribePicture, AGivenPlaneIsKept) {
+  test::TightBuffer own(320 * 2 * 10);
+  const std::vector<uint8_t> block = FormatBlock(FormatKind::VideoInfo, 0, 320, -10, 24, fourcc::RGB);
+  VideoPicture pic{};
+  pic.Plane[0] = own.data();
+  ASSERT_TRUE(DescribePictureFromFormat(&pic, FormatKind::VideoInfo, block.data(), block.size(), nullptr, 0));
+  EXPECT_EQ(pic.Plane[0], own.data());
+  EXPECT_EQ(pic.Stride[0], 960);
+}
+
 TEST(DescribePicture, RefusesShortBlocksLargePicturesAndSmallBuffers) {
   test::TightBuffer buffer(640 * 480 * 2);
   std::vector<uint8_t> block = FormatBlock(FormatKind::VideoInfo2, 0, 640, 480, 16, fourcc::UYVY);
