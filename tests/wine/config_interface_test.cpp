@@ -40,7 +40,7 @@ class ConfigInterface : public ::testing::Test {
     DeleteSettingsKey();
     filter = TwCreate<IBaseFilter>(CLSID_TW);
     ASSERT_TRUE(filter);
-    ASSERT_EQ(filter->QueryInterface(IID_ITWConfig, reinterpret_cast<void**>(config.GetAddressOf())), S_OK);
+    ASSERT_EQ(filter->QueryInterface(IID_ITWConfig, reinterpret_cast<void**>(config.ReleaseAndGetAddressOf())), S_OK);
   }
   void TearDown() override {
     config.Reset();
@@ -103,14 +103,14 @@ TEST_F(ConfigInterface, IsHandedOutByTheFilterAndItsOutputPins) {
   for (const wchar_t* id : {L"Output 1", L"~Output 2"}) {
     SCOPED_TRACE(testing::Message() << std::string(id, id + wcslen(id)));
     ComPtr<IPin> pin;
-    ASSERT_EQ(filter->FindPin(id, pin.GetAddressOf()), S_OK);
+    ASSERT_EQ(filter->FindPin(id, pin.ReleaseAndGetAddressOf()), S_OK);
     ComPtr<ITWConfig> fromPin;
     ASSERT_EQ(pin.As(&fromPin), S_OK);
     ASSERT_EQ(fromPin.As(&pinIdentity), S_OK);
     EXPECT_EQ(pinIdentity.Get(), filterIdentity.Get());
   }
   ComPtr<IPin> input;
-  ASSERT_EQ(filter->FindPin(L"Input 1", input.GetAddressOf()), S_OK);
+  ASSERT_EQ(filter->FindPin(L"Input 1", input.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<ITWConfig> fromInput;
   EXPECT_EQ(input.As(&fromInput), E_NOINTERFACE);
 }
@@ -343,7 +343,7 @@ TEST_F(ConfigInterface, SetLayoutCommand) {
 
   std::vector<std::wstring> ids;
   ComPtr<IEnumPins> pins;
-  ASSERT_EQ(filter->EnumPins(pins.GetAddressOf()), S_OK);
+  ASSERT_EQ(filter->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<IPin> pin;
   while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     LPWSTR id = nullptr;

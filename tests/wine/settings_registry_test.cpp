@@ -85,7 +85,7 @@ struct Seen {
 Seen Look(IBaseFilter* filter) {
   Seen s;
   ComPtr<ITWConfig> config;
-  EXPECT_EQ(filter->QueryInterface(IID_ITWConfig, reinterpret_cast<void**>(config.GetAddressOf())), S_OK);
+  EXPECT_EQ(filter->QueryInterface(IID_ITWConfig, reinterpret_cast<void**>(config.ReleaseAndGetAddressOf())), S_OK);
   if (!config) return s;
   WCHAR *left = nullptr, *right = nullptr;
   EXPECT_EQ(config->GetDevices(&left, &right), S_OK);
@@ -100,7 +100,7 @@ Seen Look(IBaseFilter* filter) {
   EXPECT_EQ(config->GetProperty(TWProperty_Flips, &s.flips), S_OK);
   EXPECT_EQ(config->GetProperty(TWProperty_Options, &s.options), S_OK);
   ComPtr<IEnumPins> pins;
-  EXPECT_EQ(filter->EnumPins(pins.GetAddressOf()), S_OK);
+  EXPECT_EQ(filter->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<IPin> pin;
   while (pins && pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) ++s.pinCount;
   return s;
@@ -215,7 +215,7 @@ TEST_F(SettingsRegistry, LayoutIsReadByNameAndNeverWritten) {
     EXPECT_EQ(seen.layout, c.expectedLayout);
     EXPECT_EQ(seen.pinCount, c.expectedPins);
     ComPtr<IPin> second;
-    EXPECT_EQ(filter->FindPin(L"~Output 2", second.GetAddressOf()) == S_OK, c.expectedPins == 4);
+    EXPECT_EQ(filter->FindPin(L"~Output 2", second.ReleaseAndGetAddressOf()) == S_OK, c.expectedPins == 4);
     filter.Reset();
     Values after = ReadValues();
     ASSERT_EQ(after.count(L"Layout"), 1u);
