@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "baseclasses/streams.h"
-#include "library_access.h"
+#include "support/tw_library.h"
 #include "test_devices_client.h"
 
 class ChainEnvironment : public ::testing::Environment {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library_access.h"
+#include "support/tw_library.h"
 
 namespace {
 

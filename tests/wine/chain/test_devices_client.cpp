@@ -1,6 +1,6 @@
 #include "test_devices_client.h"
 
-#include "baseclasses/streams.h"
+#include "support/tw_library.h"
 
 namespace {
 
@@ -71,38 +71,8 @@ int TestDevices::LiveObjects(int camera) {
   return m_liveObjects ? m_liveObjects(twdev::kCameras[camera].instance) : -1;
 }
 
-std::vector<TestDevices::ListedDevice> TestDevices::VideoInputDevices() {
-  std::vector<ListedDevice> listed;
-  ComPtr<ICreateDevEnum> devices;
-  ComPtr<IEnumMoniker> monikers;
-  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                              devices.AsVoidOut())) ||
-      devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK)
-    return listed;
-  ComPtr<IMoniker> moniker;
-  while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    ListedDevice device;
-    ComPtr<IPropertyBag> bag;
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsVoidOut()))) {
-      VARIANT value;
-      VariantInit(&value);
-      if (SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR) device.friendlyName = value.bstrVal;
-      VariantClear(&value);
-      if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR) CLSIDFromString(value.bstrVal, &device.clsid);
-      VariantClear(&value);
-    }
-    LPOLESTR name = nullptr;
-    if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &name))) {
-      device.displayName = name;
-      CoTaskMemFree(name);
-    }
-    listed.push_back(device);
-  }
-  return listed;
-}
-
 std::wstring TestDevices::DisplayName(int camera) {
-  for (const ListedDevice& d : VideoInputDevices()) {
+  for (const DeviceEntry& d : ListVideoInputDevices()) {
     if (IsEqualCLSID(d.clsid, twdev::kCameras[camera].clsid)) return d.displayName;
   }
   return L"";

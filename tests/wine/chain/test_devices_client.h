@@ -24,12 +24,6 @@ class TestDevices {
   void ClearLog();
   int LiveObjects(int camera);
 
-  struct ListedDevice {
-    std::wstring friendlyName;
-    std::wstring displayName;
-    CLSID clsid = CLSID_NULL;
-  };
-  static std::vector<ListedDevice> VideoInputDevices();
   // The camera's moniker display name as the system device enumerator lists it ("" when it is not).
   static std::wstring DisplayName(int camera);
 

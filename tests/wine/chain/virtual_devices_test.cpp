@@ -45,10 +45,10 @@ ComPtr<IPin> PinOf(IBaseFilter* filter, int n) {
 using SubtypeName = std::pair<const wchar_t*, const wchar_t*>;
 
 TEST_F(TestDevicesFixture, CamerasAreListedUnderTheirNamesWithDistinctClasses) {
-  std::vector<TestDevices::ListedDevice> devices = TestDevices::VideoInputDevices();
+  std::vector<DeviceEntry> devices = ListVideoInputDevices();
   for (const twdev::CameraInfo& camera : kCameras) {
     auto it = std::find_if(devices.begin(), devices.end(),
-                           [&](const TestDevices::ListedDevice& d) { return IsEqualCLSID(d.clsid, camera.clsid); });
+                           [&](const DeviceEntry& d) { return IsEqualCLSID(d.clsid, camera.clsid); });
     ASSERT_NE(it, devices.end()) << camera.instance;
     EXPECT_EQ(it->friendlyName, camera.friendlyName);
     EXPECT_EQ(it->displayName, std::wstring(twdev::kVideoInputMonikerPrefix) + camera.instance);

@@ -3,12 +3,10 @@
 
 #include <windows.h>
 #include <dshow.h>
-#include <wrl/client.h>
+#include "baseclasses/com_ptr.h"
 
 #include <string>
 #include <vector>
-
-using Microsoft::WRL::ComPtr;
 
 // Loads the library once per process.
 HMODULE TwLibrary();
@@ -20,7 +18,7 @@ HRESULT TwCreate(REFCLSID clsid, REFIID iid, void** out);
 template <typename T>
 ComPtr<T> TwCreate(REFCLSID clsid) {
   ComPtr<T> p;
-  TwCreate(clsid, __uuidof(T), reinterpret_cast<void**>(p.GetAddressOf()));
+  TwCreate(clsid, __uuidof(T), reinterpret_cast<void**>(p.ReleaseAndGetAddressOf()));
   return p;
 }
 
