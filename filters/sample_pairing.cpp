@@ -112,7 +112,7 @@ void CTW::FollowFormatChange() {
   }
   const VIDEOINFOHEADER2* left = VideoInfo2Header(&m_inputs[0]->ConnectionType());
   int x = 0, y = 0;
-  const bool aspectKnown = SUCCEEDED(OutputAspectRatio(&x, &y));
+  const bool aspectKnown = SUCCEEDED(GetAspectRatio(&x, &y));
   for (int i = 0; i < OutputCount() && left; ++i) {
     if (!m_heldOutputSamples[i]) continue;
     CMediaType changed;

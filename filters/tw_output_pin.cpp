@@ -43,6 +43,7 @@ STDMETHODIMP CTWOutputPin::NonDelegatingQueryInterface(REFIID iid, void** out) {
     }
     return m_seekingPassThru->QueryInterface(iid, out);
   }
+  if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(m_tw), out);
   if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
   if (iid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), out);
   if (iid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(this), out);
@@ -80,7 +81,7 @@ HRESULT CTWOutputPin::GetMediaType(int position, CMediaType* type) {
     }
   }
   int x = 0, y = 0;
-  if (SUCCEEDED(m_tw->OutputAspectRatio(&x, &y))) {
+  if (SUCCEEDED(m_tw->GetAspectRatio(&x, &y))) {
     params.aspectX = static_cast<DWORD>(x);
     params.aspectY = static_cast<DWORD>(y);
   }
@@ -218,7 +219,7 @@ STDMETHODIMP CTWOutputPin::SetFormat(AM_MEDIA_TYPE* type) {
 STDMETHODIMP CTWOutputPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!type) return E_POINTER;
   *type = nullptr;
-  if (!m_tw->IsOutputConfigured()) return E_UNEXPECTED;
+  if (!m_tw->IsConfigured()) return E_UNEXPECTED;
   if (IsConnected()) {
     AM_MEDIA_TYPE* copy = CreateMediaType(&m_mt);
     if (!copy) return E_OUTOFMEMORY;
@@ -238,7 +239,7 @@ STDMETHODIMP CTWOutputPin::GetFormat(AM_MEDIA_TYPE** type) {
 
 STDMETHODIMP CTWOutputPin::GetNumberOfCapabilities(int* count, int* size) {
   if (!count || !size) return E_POINTER;
-  *count = m_tw->IsOutputConfigured() ? 1 : 0;
+  *count = m_tw->IsConfigured() ? 1 : 0;
   *size = kStreamCapsSize;
   return S_OK;
 }
@@ -248,7 +249,7 @@ STDMETHODIMP CTWOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* 
   *type = nullptr;
   if (index < 0) return E_INVALIDARG;
   if (index > 0) return S_FALSE;
-  if (!m_tw->IsOutputConfigured()) return E_UNEXPECTED;
+  if (!m_tw->IsConfigured()) return E_UNEXPECTED;
 
   AM_MEDIA_TYPE* result = NewTaskMediaType();
   if (!result) return E_OUTOFMEMORY;
