@@ -27,9 +27,6 @@ const wchar_t* const kCannotConnect[2] = {
     L"Twinloom could not connect to the right device! Maybe the device doesn't support the selected format."
     L"\n\nUse the configuration tool to select a different configuration."};
 
-// A device name from the settings, terminated inside its buffer.
-bool HasName(const wchar_t* name) { return name[0] != 0 && wcsnlen(name, TWDeviceNameChars) < TWDeviceNameChars; }
-
 // Finds the side's capture pin: unconnected, pin category capture, of the first major type that has one.
 ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device, std::initializer_list<const GUID*> types) {
   for (const GUID* type : types) {
@@ -113,16 +110,11 @@ CLSID ClassOf(IBaseFilter* filter) {
   return clsid;
 }
 
-bool CTW::IsOutputConfigured() const {
-  return HasName(m_settings.Device1) && HasName(m_settings.Device2) && m_settings.Width > 0 &&
-         m_settings.Height > 0;
-}
-
 HRESULT CTW::StartCapture() {
   if (!m_pGraph) return S_OK;
   // The chain exists: Input 1 is connected while it does.
   if (m_inputs[0] && m_inputs[0]->IsConnected()) return S_OK;
-  if (!IsOutputConfigured()) return S_FALSE;
+  if (!IsConfigured()) return S_FALSE;
   if (!BindDevices()) return E_FAIL;
   if (!BuildCaptureGraph()) return E_FAIL;
   return S_OK;

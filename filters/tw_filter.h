@@ -72,8 +72,6 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // everything it added out of the graph again.
   HRESULT StartCapture();
   void TearDownCaptureChain();
-  // Both devices named and a size set.
-  bool IsOutputConfigured() const;
 
   // Pairing: lets a paced input go on at once.
   void ResumeInput(int side);

@@ -113,8 +113,10 @@ HRESULT CTWOutputPin::BreakConnect() {
 
 HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   if (!allocator || !request) return E_POINTER;
-  // One buffer: each eye is written straight into it.
-  request->cBuffers = 1;
+  // Each eye is written straight into the frame's buffer. A second buffer lets a downstream filter that
+  // copies into buffers of the same allocator (Wine's Smart Tee shares its input's allocator with its
+  // outputs) take one while the frame it copies still holds the other.
+  request->cBuffers = 2;
   if (const BITMAPINFOHEADER* header = VideoBitmapHeader(&m_mt)) {
     request->cbBuffer = static_cast<long>(header->biSizeImage ? header->biSizeImage : VideoImageBytes(&m_mt));
   }

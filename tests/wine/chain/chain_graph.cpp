@@ -54,10 +54,13 @@ CaptureGraph::~CaptureGraph() {
   if (graph) {
     Stop();
     // Take the filters out while the test still holds them, as a program closing its graph does.
-    for (const std::wstring& name : FilterNames()) {
-      ComPtr<IBaseFilter> f = FindFilter(name.c_str());
-      if (f) graph->RemoveFilter(f.Get());
+    std::vector<ComPtr<IBaseFilter>> filters;
+    ComPtr<IEnumFilters> all;
+    ComPtr<IBaseFilter> filter;
+    if (SUCCEEDED(graph->EnumFilters(all.ReleaseAndGetAddressOf()))) {
+      while (all->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) filters.push_back(filter);
     }
+    for (const ComPtr<IBaseFilter>& f : filters) graph->RemoveFilter(f.Get());
   }
 }
 
@@ -112,18 +115,17 @@ bool CaptureGraph::InputConnected(int side) {
 HRESULT CaptureGraph::DisconnectOutput() {
   ComPtr<IPin> output = TwinloomPin(L"Output 1");
   if (!output) return E_FAIL;
-  HRESULT hr = output->ConnectedTo(m_downstream.ReleaseAndGetAddressOf());
+  ComPtr<IPin> downstream;
+  HRESULT hr = output->ConnectedTo(downstream.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return hr;
-  hr = graph->Disconnect(output.Get());
+  PIN_INFO info = {};
+  hr = downstream->QueryPinInfo(&info);
   if (FAILED(hr)) return hr;
-  return graph->Disconnect(m_downstream.Get());
+  ComPtr<IBaseFilter> tee = ComPtr<IBaseFilter>::Adopt(info.pFilter);
+  return graph->RemoveFilter(tee.Get());
 }
 
-HRESULT CaptureGraph::ReconnectOutput() {
-  ComPtr<IPin> output = TwinloomPin(L"Output 1");
-  if (!output || !m_downstream) return E_FAIL;
-  return graph->ConnectDirect(output.Get(), m_downstream.Get(), nullptr);
-}
+HRESULT CaptureGraph::ReconnectOutput() { return Render(); }
 
 HRESULT CaptureGraph::Run() {
   ComPtr<IMediaControl> control;
@@ -143,9 +145,12 @@ std::vector<std::wstring> CaptureGraph::FilterNames() {
   if (FAILED(graph->EnumFilters(filters.ReleaseAndGetAddressOf()))) return names;
   ComPtr<IBaseFilter> filter;
   while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+    // Wine's builder adds its Smart Tee under a generated name: name it by its class.
+    CLSID clsid = CLSID_NULL;
+    filter->GetClassID(&clsid);
     FILTER_INFO info = {};
     if (SUCCEEDED(filter->QueryFilterInfo(&info))) {
-      names.push_back(info.achName);
+      names.push_back(IsEqualCLSID(clsid, CLSID_SmartTee) ? L"Smart Tee" : info.achName);
       if (info.pGraph) info.pGraph->Release();
     }
   }

@@ -31,7 +31,8 @@ class CaptureGraph {
   HRESULT AddTwinloom();
   // RenderStream with the capture pin category into the sink.
   HRESULT Render();
-  // Output 1 off its downstream pin and on again.
+  // Takes everything between Output 1 and the sink out (Wine's Smart Tee keeps the allocator of its
+  // first input connection), and renders the capture pin again.
   HRESULT DisconnectOutput();
   HRESULT ReconnectOutput();
   HRESULT Run();
@@ -47,11 +48,9 @@ class CaptureGraph {
   ComPtr<ICaptureGraphBuilder2> builder;
   ComPtr<IBaseFilter> twinloom;
   ComPtr<twtest::RecordingSinkFilter> sink;
-
- private:
-  ComPtr<IPin> m_downstream;  // what Output 1 was connected to
 };
 
-// The filter names of a graph whose chain is gone: the filter, the sink and the builder's Smart Tee.
+// The filter names of a rendered graph whose chain is gone: the filter, the sink and the builder's
+// Smart Tee.
 std::vector<std::wstring> BareGraphNames();
 std::vector<std::wstring> Sorted(std::vector<std::wstring> names);

@@ -10,10 +10,20 @@ bool Near(int a, int b) { return std::abs(a - b) <= 3; }
 
 }  // namespace
 
+const BITMAPINFOHEADER* PictureHeader(const AM_MEDIA_TYPE& type) {
+  if (!type.pbFormat) return nullptr;
+  if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER))
+    return &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+  if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2))
+    return &reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
+  return nullptr;
+}
+
 double ColourShare(const std::vector<BYTE>& bytes, const AM_MEDIA_TYPE& type, const RECT& region,
                    const twdev::Colour& c) {
-  if (type.formattype != FORMAT_VideoInfo || type.cbFormat < sizeof(VIDEOINFOHEADER)) return 0;
-  const BITMAPINFOHEADER& h = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+  const BITMAPINFOHEADER* header = PictureHeader(type);
+  if (!header) return 0;
+  const BITMAPINFOHEADER& h = *header;
   bool rgb = type.subtype == MEDIASUBTYPE_RGB24 || type.subtype == MEDIASUBTYPE_RGB32;
   bool uyvy = type.subtype == MEDIASUBTYPE_UYVY || type.subtype == kSubtypeHDYC;
   int bytesPerPixel = h.biBitCount / 8;

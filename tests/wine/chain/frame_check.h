@@ -6,6 +6,9 @@
 #include "baseclasses/streams.h"
 #include "tests/fixtures/devices/test_devices.h"
 
+// The picture header of a VIDEOINFOHEADER or VIDEOINFOHEADER2 type; NULL for anything else.
+const BITMAPINFOHEADER* PictureHeader(const AM_MEDIA_TYPE& type);
+
 // Share (0..1) of the pixels inside region (picture coordinates, top row 0) that show the colour.
 double ColourShare(const std::vector<BYTE>& bytes, const AM_MEDIA_TYPE& type, const RECT& region,
                    const twdev::Colour& colour);
