@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/tw_library.h"
+#include "tests/fixtures/device_lookup.h"
 
 namespace {
 
@@ -65,28 +66,8 @@ CaptureGraph::~CaptureGraph() {
 }
 
 HRESULT CaptureGraph::AddTwinloom() {
-  ComPtr<ICreateDevEnum> devices;
-  HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                devices.AsVoidOut());
-  if (FAILED(hr)) return hr;
-  ComPtr<IEnumMoniker> monikers;
-  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK)
-    return E_FAIL;
-  ComPtr<IMoniker> moniker;
-  while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-    ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsVoidOut()))) continue;
-    VARIANT name;
-    VariantInit(&name);
-    bool match = SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR &&
-                 wcscmp(name.bstrVal, L"Twinloom") == 0;
-    VariantClear(&name);
-    if (!match) continue;
-    hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, twinloom.AsVoidOut());
-    if (FAILED(hr)) return hr;
-    return graph->AddFilter(twinloom.Get(), L"Twinloom");
-  }
-  return VFW_E_NOT_FOUND;
+  HRESULT hr = twtest::BindVideoInputDevice(L"Twinloom", &twinloom);
+  return FAILED(hr) ? hr : graph->AddFilter(twinloom.Get(), L"Twinloom");
 }
 
 HRESULT CaptureGraph::Render() {
