@@ -5,11 +5,7 @@
 void ChainEnvironment::SetUp() {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
   ASSERT_TRUE(TestDevices::Get().Loaded());
-  ASSERT_EQ(TestDevices::Get().Register(), S_OK);
-  auto registerLibrary = reinterpret_cast<HRESULT(WINAPI*)()>(
-      reinterpret_cast<void*>(GetProcAddress(TwLibrary(), "DllRegisterServer")));
-  ASSERT_NE(registerLibrary, nullptr);
-  ASSERT_EQ(registerLibrary(), S_OK);
+  ASSERT_EQ(TestDevices::Get().RegisterWithLibrary(), S_OK);
 }
 
 void ChainEnvironment::TearDown() { CoUninitialize(); }

@@ -95,6 +95,7 @@ bool CaptureGraph::InputConnected(int side) {
 
 HRESULT CaptureGraph::DisconnectOutput() {
   ComPtr<IPin> output = TwinloomPin(L"Output 1");
+  if (!output) output = TwinloomPin(L"Capture");  // a camera in the capture device's place
   if (!output) return E_FAIL;
   ComPtr<IPin> downstream;
   HRESULT hr = output->ConnectedTo(downstream.ReleaseAndGetAddressOf());

@@ -46,7 +46,7 @@ class CaptureGraph {
 
   ComPtr<IGraphBuilder> graph;
   ComPtr<ICaptureGraphBuilder2> builder;
-  ComPtr<IBaseFilter> twinloom;
+  ComPtr<IBaseFilter> twinloom;  // or, in the benchmark, the camera it is compared with
   ComPtr<twtest::RecordingSinkFilter> sink;
 };
 

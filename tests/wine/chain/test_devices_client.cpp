@@ -36,6 +36,13 @@ HRESULT TestDevices::Register() {
   return reg ? reg() : E_FAIL;
 }
 
+HRESULT TestDevices::RegisterWithLibrary() {
+  HRESULT hr = Register();
+  if (FAILED(hr)) return hr;
+  auto registerLibrary = Export<HRESULT(WINAPI*)()>(TwLibrary(), "DllRegisterServer");
+  return registerLibrary ? registerLibrary() : E_FAIL;
+}
+
 HRESULT TestDevices::Configure(int camera, const wchar_t* formats) {
   return m_configure ? m_configure(twdev::kCameras[camera].instance, formats) : E_FAIL;
 }

@@ -15,6 +15,8 @@ class TestDevices {
 
   bool Loaded() const { return m_module != nullptr; }
   HRESULT Register();
+  // These devices and "Twinloom.dll" beside the program, both in-process.
+  HRESULT RegisterWithLibrary();
   // NULL or "" restores the default formats.
   HRESULT Configure(int camera, const wchar_t* formats);
   void ResetConfiguration();
