@@ -8,6 +8,7 @@
 #include "chain_graph.h"
 #include "frame_check.h"
 #include "message_box_watcher.h"
+#include "shared/tw_config.h"
 #include "shared/tw_guids.h"
 
 namespace {
@@ -17,6 +18,8 @@ using twdev::kCameras;
 const wchar_t kInternalError[] = L"An internal error occured!";
 const wchar_t kLeftNotLoaded[] =
     L"Twinloom could not load the left capture device! The device might be in use or is turned off.";
+const wchar_t kRightNotLoaded[] =
+    L"Twinloom could not load the right capture device! The device might be in use or is turned off.";
 const wchar_t kLeftNotConnected[] =
     L"Twinloom could not connect to the left device! Maybe the device doesn't support the selected format.\n\n"
     L"Use the configuration tool to select a different configuration.";
@@ -245,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         FailureCase{"LeftDeviceCannotBeMade", kPrefix + kCameras[3].instance, L"", nullptr, nullptr,
                     {kLeftNotLoaded}, {}, nullptr},
+        FailureCase{"RightDeviceCannotBeMade", L"", kPrefix + kCameras[3].instance, nullptr, nullptr,
+                    {kRightNotLoaded}, {}, nullptr},
         FailureCase{"LeftLacksTheConfiguredSize", L"", L"", L"YUY2 320x240 400000", nullptr, {kLeftNotConnected},
                     {}, nullptr},
         FailureCase{"RightLacksTheConfiguredSize", L"", L"", nullptr, L"YUY2 320x240 400000",
@@ -261,6 +266,50 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ConverterThatTakesItsOwnOutputEndsTheSearch", L"", L"", L"LOOP 640x480 400000", nullptr,
                     {kLeftNotConnected}, {}, nullptr}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The load and the connect message are each shown once per filter object, whichever side fails later.
+struct OnceCase {
+  const char* name;
+  int left1, right1;  // cameras of the first connection
+  const wchar_t* leftFormats1;
+  int left2, right2;  // cameras and formats of the second one, set through ITWConfig
+  const wchar_t* leftFormats2;
+  const wchar_t* rightFormats2;
+  const wchar_t* firstMessage;
+};
+
+class ChainOnceMessages : public ChainTest, public ::testing::WithParamInterface<OnceCase> {};
+
+TEST_P(ChainOnceMessages, TheOtherSidesFailureShowsNoSecondMessage) {
+  const OnceCase& c = GetParam();
+  ChainSettings settings = Cameras(c.left1, c.right1);
+  settings.colorspace = 1;
+  WriteChainSettings(settings);
+  TestDevices::Get().Configure(0, c.leftFormats1);
+  CaptureGraph g;
+  ASSERT_EQ(g.AddTwinloom(), S_OK);
+  ASSERT_EQ(g.Render(), S_OK);
+  EXPECT_EQ(boxes.Texts(), Texts{c.firstMessage});
+
+  ASSERT_EQ(g.DisconnectOutput(), S_OK);
+  ComPtr<ITWConfig> config;
+  ASSERT_EQ(g.twinloom.As(&config), S_OK);
+  ASSERT_EQ(config->SetDevices(TestDevices::DisplayName(c.left2).c_str(), TestDevices::DisplayName(c.right2).c_str()),
+            S_OK);
+  TestDevices::Get().Configure(0, c.leftFormats2);
+  TestDevices::Get().Configure(1, c.rightFormats2);
+  ASSERT_EQ(g.ReconnectOutput(), S_OK);
+  Sleep(200);
+  EXPECT_EQ(boxes.Texts(), Texts{c.firstMessage});
+  EXPECT_EQ(g.FilterNames(), BareGraphNames());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainOnceMessages,
+    ::testing::Values(OnceCase{"Load", 3, 1, nullptr, 0, 3, nullptr, nullptr, kLeftNotLoaded},
+                      OnceCase{"Connect", 0, 1, L"YUY2 320x240 400000", 0, 1, nullptr, L"YUY2 320x240 400000",
+                               kLeftNotConnected}),
+    [](const ::testing::TestParamInfo<OnceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChainTest, DisconnectTakesTheChainOutAndReconnectBuildsWithNewDevices) {
   TestDevices::Get().Configure(0, L"MJPG 640x480 400000");
