@@ -43,11 +43,20 @@ struct ChainTest : ::testing::Test {
     DeleteSettingsKey();
   }
 
+  // The two cameras as left and right device, 640x480 YUY2.
   static ChainSettings Cameras(int left, int right) {
     ChainSettings s;
     s.device1 = TestDevices::DisplayName(left);
     s.device2 = TestDevices::DisplayName(right);
+    s.colorspace = 1;
     return s;
+  }
+
+  // Writes the settings, adds "Twinloom" to the graph and renders its capture pin.
+  static HRESULT Build(CaptureGraph& g, const ChainSettings& settings) {
+    WriteChainSettings(settings);
+    HRESULT hr = g.AddTwinloom();
+    return FAILED(hr) ? hr : g.Render();
   }
 
   static Texts SetFormatCalls(int camera) {
@@ -106,11 +115,8 @@ TEST_P(ChainFrames, BothCamerasArriveInTheirHalves) {
   ChainSettings settings = Cameras(0, 1);
   settings.colorspace = c.colorspace;
   settings.layout = kLayoutNames[c.layout];
-  WriteChainSettings(settings);
-
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   EXPECT_EQ(g.FilterNames(), Names({L"Virtual Camera A", L"Virtual Camera B"}));
   EXPECT_TRUE(g.InputConnected(0));
   EXPECT_TRUE(g.InputConnected(1));
@@ -143,12 +149,9 @@ INSTANTIATE_TEST_SUITE_P(ColourSpacesAndLayouts, ChainFrames, ::testing::ValuesI
 
 TEST_F(ChainTest, ConfiguredFrameTimeOverridesTheDevicesOwn) {
   ChainSettings settings = Cameras(0, 1);
-  settings.colorspace = 1;
   settings.framerate = 333667;
-  WriteChainSettings(settings);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   EXPECT_EQ(SetFormatCalls(0), Texts{L"TwVirtualCamA SetFormat YUY2 640x480 333667"});
   ASSERT_EQ(g.Run(), S_OK);
   ASSERT_TRUE(g.sink->WaitForSamples(8, 15000));
@@ -160,21 +163,15 @@ TEST_F(ChainTest, NoTypeOfTheConfiguredSizeLeavesTheFormatAlone) {
   // A top-down picture never matches a positive configured height.
   TestDevices::Get().Configure(0, L"YUY2 640x-480 400000; YUY2 320x240 400000");
   ChainSettings settings = Cameras(0, 1);
-  settings.colorspace = 1;
-  WriteChainSettings(settings);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  g.Render();
+  Build(g, settings);
   EXPECT_EQ(SetFormatCalls(0), Texts{});
 }
 
 TEST_F(ChainTest, DevicesWithTheSameFriendlyNameGetTheGraphsDuplicateName) {
   ChainSettings settings = Cameras(1, 2);
-  settings.colorspace = 1;
-  WriteChainSettings(settings);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   // The graph numbers duplicate names itself ("Virtual Camera B 0002" in Wine, whose Smart Tee took 0001).
   Texts names = g.FilterNames();
   ASSERT_EQ(names.size(), 5u);
@@ -204,16 +201,13 @@ class ChainFailures : public ChainTest, public ::testing::WithParamInterface<Fai
 TEST_P(ChainFailures, ShowTheirMessageAndLeaveOnlyTheFilterAndTheSink) {
   const FailureCase& c = GetParam();
   ChainSettings settings = Cameras(0, 1);
-  settings.colorspace = 1;
   if (!c.device1.empty()) settings.device1 = c.device1;
   if (!c.device2.empty()) settings.device2 = c.device2;
-  WriteChainSettings(settings);
   TestDevices::Get().Configure(0, c.leftFormats);
   TestDevices::Get().Configure(1, c.rightFormats);
 
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK) << "the output connection stands";
+  ASSERT_EQ(Build(g, settings), S_OK) << "the output connection stands";
   EXPECT_TRUE(WaitUntil([&] { return boxes.Texts().size() >= c.firstConnect.size(); }, 3000));
   EXPECT_EQ(boxes.Texts(), c.firstConnect);
   EXPECT_EQ(g.FilterNames(), BareGraphNames());
@@ -283,12 +277,9 @@ class ChainOnceMessages : public ChainTest, public ::testing::WithParamInterface
 TEST_P(ChainOnceMessages, TheOtherSidesFailureShowsNoSecondMessage) {
   const OnceCase& c = GetParam();
   ChainSettings settings = Cameras(c.left1, c.right1);
-  settings.colorspace = 1;
-  WriteChainSettings(settings);
   TestDevices::Get().Configure(0, c.leftFormats1);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   EXPECT_EQ(boxes.Texts(), Texts{c.firstMessage});
 
   ASSERT_EQ(g.DisconnectOutput(), S_OK);
@@ -314,11 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChainTest, DisconnectTakesTheChainOutAndReconnectBuildsWithNewDevices) {
   TestDevices::Get().Configure(0, L"MJPG 640x480 400000");
   ChainSettings settings = Cameras(0, 1);
-  settings.colorspace = 1;
-  WriteChainSettings(settings);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   EXPECT_EQ(g.FilterNames(), Names({L"Virtual Camera A", L"Virtual Camera B", L"Virtual MJPG Decoder"}));
 
   ASSERT_EQ(g.DisconnectOutput(), S_OK);
@@ -342,11 +330,8 @@ TEST_F(ChainTest, DisconnectTakesTheChainOutAndReconnectBuildsWithNewDevices) {
 TEST_F(ChainTest, RemovingTheFilterAfterStreamingLeavesNothingOfTheChain) {
   TestDevices::Get().Configure(1, L"TS 640x480 400000");
   ChainSettings settings = Cameras(0, 1);
-  settings.colorspace = 1;
-  WriteChainSettings(settings);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   ASSERT_EQ(g.Run(), S_OK);
   ASSERT_TRUE(g.sink->WaitForSamples(4, 15000));
   ASSERT_EQ(g.Stop(), S_OK);
@@ -361,14 +346,11 @@ TEST_F(ChainTest, RemovingTheFilterAfterStreamingLeavesNothingOfTheChain) {
 TEST_F(ChainTest, TransportStreamGoesThroughTheDemultiplexersVideoOutput) {
   TestDevices::Get().Configure(0, L"TS 720x576 400000");
   ChainSettings settings = Cameras(0, 1);
-  settings.colorspace = 1;
   settings.width = 720;
   settings.height = 576;
   TestDevices::Get().Configure(1, L"YUY2 720x576 400000");
-  WriteChainSettings(settings);
   CaptureGraph g;
-  ASSERT_EQ(g.AddTwinloom(), S_OK);
-  ASSERT_EQ(g.Render(), S_OK);
+  ASSERT_EQ(Build(g, settings), S_OK);
   EXPECT_EQ(g.FilterNames(), Names({L"MPEG-2Demultiplexer", L"Virtual Camera A", L"Virtual Camera B",
                                     L"Virtual MPEG-2 Decoder"}));
   EXPECT_EQ(TestDevices::Get().LogEntries(L"Demux "),
