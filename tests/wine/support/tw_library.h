@@ -10,12 +10,9 @@
 
 using Microsoft::WRL::ComPtr;
 
-// Loads the library once per process.
-HMODULE TwLibrary();
-std::wstring TwLibraryPath();
+#include "support/tw_create.h"
 
-// Creates an object through the library's own class factory (no registration needed).
-HRESULT TwCreate(REFCLSID clsid, REFIID iid, void** out);
+std::wstring TwLibraryPath();
 
 template <typename T>
 ComPtr<T> TwCreate(REFCLSID clsid) {

@@ -1,0 +1,81 @@
+#include "aux_graph.h"
+
+namespace twtest {
+
+ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction) {
+    ComPtr<IEnumPins> pins;
+    EXPECT_EQ(S_OK, filter->EnumPins(pins.ReleaseAndGetAddressOf()));
+    ComPtr<IPin> pin;
+    while (pins && pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) return pin;
+    }
+    ADD_FAILURE() << "no pin of that direction";
+    return {};
+}
+
+FilterGraph3::FilterGraph3(REFCLSID clsid, const PushSourceConfig& sourceConfig,
+                           const RecordingSinkConfig& sinkConfig)
+    : source(ComPtr<PushSourceFilter>::Adopt(PushSourceFilter::Create(sourceConfig))),
+      filter(CreateFromLibrary<IBaseFilter>(clsid)),
+      sink(ComPtr<RecordingSinkFilter>::Adopt(RecordingSinkFilter::Create(sinkConfig))) {
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     graph.AsVoidOut()));
+    EXPECT_EQ(S_OK, graph->AddFilter(source.Get(), L"Source"));
+    EXPECT_EQ(S_OK, graph->AddFilter(filter.Get(), L"Filter"));
+    EXPECT_EQ(S_OK, graph->AddFilter(sink.Get(), L"Sink"));
+    EXPECT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.AsVoidOut()));
+}
+
+FilterGraph3::~FilterGraph3() {
+    TearDown();
+}
+
+void FilterGraph3::TearDown() {
+    if (!graph) return;
+    control->Stop();
+    graph->RemoveFilter(source.Get());
+    graph->RemoveFilter(filter.Get());
+    graph->RemoveFilter(sink.Get());
+    control.Reset();
+    graph.Reset();
+}
+
+HRESULT FilterGraph3::ConnectUpstream(const AM_MEDIA_TYPE* pmt) {
+    return graph->ConnectDirect(source->Pin(), PinOf(filter.Get(), PINDIR_INPUT).Get(), pmt);
+}
+
+HRESULT FilterGraph3::ConnectDownstream(const AM_MEDIA_TYPE* pmt) {
+    return graph->ConnectDirect(PinOf(filter.Get(), PINDIR_OUTPUT).Get(), sink->Pin(), pmt);
+}
+
+HRESULT FilterGraph3::Connect() {
+    HRESULT hr = ConnectUpstream();
+    if (FAILED(hr)) return hr;
+    return ConnectDownstream();
+}
+
+PushSourceConfig SourceOf(const CMediaType& type, Pattern pattern) {
+    PushSourceConfig config;
+    config.mediaTypes = {type};
+    config.pattern = pattern;
+    return config;
+}
+
+CMediaType PcmType(ULONG sampleSize, const GUID& major, const GUID& sub) {
+    CMediaType mt;
+    mt.SetType(&major);
+    mt.SetSubtype(&sub);
+    mt.SetFormatType(&FORMAT_WaveFormatEx);
+    auto* wfx = reinterpret_cast<WAVEFORMATEX*>(mt.AllocFormatBuffer(sizeof(WAVEFORMATEX)));
+    wfx->wFormatTag = WAVE_FORMAT_PCM;
+    wfx->nChannels = 2;
+    wfx->nSamplesPerSec = 48000;
+    wfx->wBitsPerSample = 16;
+    wfx->nBlockAlign = 4;
+    wfx->nAvgBytesPerSec = 48000 * 4;
+    mt.SetSampleSize(sampleSize);
+    return mt;
+}
+
+}  // namespace twtest

@@ -1,0 +1,49 @@
+// Graphs of the test source, one filter of the library and the test sink, in Wine's graph manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "baseclasses/graph_helpers.h"
+#include "baseclasses/streams.h"
+#include "support/tw_create.h"
+#include "tests/fixtures/push_source.h"
+#include "tests/fixtures/recording_sink.h"
+
+namespace twtest {
+
+template <class T>
+ComPtr<T> CreateFromLibrary(REFCLSID clsid) {
+    ComPtr<T> object;
+    EXPECT_EQ(S_OK, TwCreate(clsid, __uuidof(T), object.AsVoidOut()));
+    return object;
+}
+
+// The filter's first pin of that direction.
+ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction);
+
+// Source -> filter -> sink; the test pushes frames through source->Pin()->PushFrame().
+struct FilterGraph3 {
+    ComPtr<PushSourceFilter> source;
+    ComPtr<IBaseFilter> filter;
+    ComPtr<RecordingSinkFilter> sink;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IMediaControl> control;
+
+    FilterGraph3(REFCLSID clsid, const PushSourceConfig& sourceConfig, const RecordingSinkConfig& sinkConfig = {});
+    ~FilterGraph3();
+
+    HRESULT ConnectUpstream(const AM_MEDIA_TYPE* pmt = nullptr);
+    HRESULT ConnectDownstream(const AM_MEDIA_TYPE* pmt = nullptr);
+    // Both connections; the first failure.
+    HRESULT Connect();
+    // Removes everything from the graph and drops the graph's references.
+    void TearDown();
+};
+
+// A source offering one type, with a test thread that pushes.
+PushSourceConfig SourceOf(const CMediaType& type, Pattern pattern = Pattern::Position);
+
+// 16-bit stereo PCM at 48 kHz; sample size bytes per buffer.
+CMediaType PcmType(ULONG sampleSize = 4096, const GUID& major = MEDIATYPE_Audio, const GUID& sub = MEDIASUBTYPE_PCM);
+
+}  // namespace twtest
