@@ -78,4 +78,23 @@ CMediaType PcmType(ULONG sampleSize, const GUID& major, const GUID& sub) {
     return mt;
 }
 
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    DWORD begin = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - begin > timeoutMs) return false;
+        Sleep(2);
+    }
+    return true;
+}
+
+Pusher::Pusher(PushSourcePin* pin, int frames) : m_pin(pin), m_frames(frames) {
+    m_thread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+}
+
+DWORD WINAPI Pusher::Run(LPVOID p) {
+    auto* self = static_cast<Pusher*>(p);
+    for (int i = 0; i < self->m_frames; ++i) self->m_result = self->m_pin->PushFrame();
+    return 0;
+}
+
 }  // namespace twtest

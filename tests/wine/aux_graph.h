@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "baseclasses/graph_helpers.h"
 #include "baseclasses/streams.h"
 #include "support/tw_create.h"
@@ -45,5 +47,25 @@ PushSourceConfig SourceOf(const CMediaType& type, Pattern pattern = Pattern::Pos
 
 // 16-bit stereo PCM at 48 kHz; sample size bytes per buffer.
 CMediaType PcmType(ULONG sampleSize = 4096, const GUID& major = MEDIATYPE_Audio, const GUID& sub = MEDIASUBTYPE_PCM);
+
+// Polls until done() holds; FALSE after the timeout.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+// Pushes frames from a thread of its own, whatever the answers, so that a test can see
+// whether reception blocks.
+class Pusher {
+public:
+    Pusher(PushSourcePin* pin, int frames);
+    ~Pusher() { WaitDone(INFINITE); }
+    bool WaitDone(DWORD ms) { return WaitForSingleObject(m_thread.Get(), ms) == WAIT_OBJECT_0; }
+    HRESULT Result() const { return m_result; }
+
+private:
+    static DWORD WINAPI Run(LPVOID p);
+    PushSourcePin* m_pin;
+    int m_frames;
+    volatile HRESULT m_result = E_PENDING;
+    CHandleOwner m_thread;
+};
 
 }  // namespace twtest

@@ -1,6 +1,4 @@
 // The Media Sample Buffer in Wine's graphs between the test source and sink.
-#include <functional>
-
 #include "aux_graph.h"
 #include "shared/msb_config.h"
 #include "shared/tw_guids.h"
@@ -9,15 +7,6 @@ namespace twtest {
 namespace {
 
 const CMediaType kFrameType = Rgb32(64, 48);  // 12288 bytes
-
-bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
-    DWORD begin = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - begin > timeoutMs) return false;
-        Sleep(2);
-    }
-    return true;
-}
 
 ComPtr<IMSBConfig> ConfigOf(IBaseFilter* filter) {
     ComPtr<IMSBConfig> config;
@@ -30,28 +19,6 @@ int Param(IMSBConfig* config, int code) {
     EXPECT_EQ(S_OK, config->GetParameter(code, &value));
     return value;
 }
-
-// Pushes frames from a thread of its own, so that a test can see whether reception blocks.
-class Pusher {
-public:
-    Pusher(PushSourcePin* pin, int frames) : m_pin(pin), m_frames(frames) {
-        m_thread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
-    }
-    ~Pusher() { WaitDone(INFINITE); }
-    bool WaitDone(DWORD ms) { return WaitForSingleObject(m_thread.Get(), ms) == WAIT_OBJECT_0; }
-    HRESULT Result() const { return m_result; }
-
-private:
-    static DWORD WINAPI Run(LPVOID p) {
-        auto* self = static_cast<Pusher*>(p);
-        for (int i = 0; i < self->m_frames; ++i) self->m_result = self->m_pin->PushFrame();
-        return 0;
-    }
-    PushSourcePin* m_pin;
-    int m_frames;
-    volatile HRESULT m_result = E_PENDING;
-    CHandleOwner m_thread;
-};
 
 // How the buffer hands samples on: its own pool buffers, or copies into the downstream's.
 struct Mode {
