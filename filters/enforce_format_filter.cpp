@@ -1,15 +1,10 @@
 #include "filters/enforce_format_filter.h"
 
-#include <new>
-
+#include "filters/filter_factory.h"
 #include "shared/tw_guids.h"
 
 CUnknown* WINAPI CEFF::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
-    HRESULT hr = S_OK;
-    CEFF* filter = new (std::nothrow) CEFF(pUnk, &hr);
-    if (!filter) hr = E_OUTOFMEMORY;
-    if (phr && FAILED(hr)) *phr = hr;
-    return filter;
+    return CreateFilterObject<CEFF>(pUnk, phr);
 }
 
 CEFF::CEFF(LPUNKNOWN pUnk, HRESULT* phr) : CTransInPlaceFilter(nullptr, pUnk, CLSID_EFF, phr, false) {}

@@ -8,6 +8,7 @@
 class CEFF : public CTransInPlaceFilter, public IEFFConfig {
 public:
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
+    CEFF(LPUNKNOWN pUnk, HRESULT* phr);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -22,8 +23,6 @@ public:
     STDMETHODIMP GetFormat(int* width, int* height, int* bitCount, DWORD* compression) override;
 
 private:
-    CEFF(LPUNKNOWN pUnk, HRESULT* phr);
-
     CCritSec m_formatLock;
     int m_width = 640;
     int m_height = 480;

@@ -3,15 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "filters/filter_factory.h"
 #include "filters/msb_allocator.h"
 #include "shared/tw_guids.h"
 
 CUnknown* WINAPI CMSB::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
-    HRESULT hr = S_OK;
-    CMSB* filter = new (std::nothrow) CMSB(pUnk, &hr);
-    if (!filter) hr = E_OUTOFMEMORY;
-    if (phr && FAILED(hr)) *phr = hr;
-    return filter;
+    return CreateFilterObject<CMSB>(pUnk, phr);
 }
 
 CMSB::CMSB(LPUNKNOWN pUnk, HRESULT* phr) : CBaseFilter(nullptr, pUnk, &m_filterLock, CLSID_MSB) {

@@ -44,14 +44,12 @@ TEST(AudioSlaving, PassesPcmByteForByteWithItsTimesRemoved) {
     FilterGraph3 g(CLSID_TSR, source);
     ASSERT_EQ(S_OK, g.Connect());
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(S_OK, g.source->Pin()->PushFrame());
-    ASSERT_TRUE(g.sink->WaitForSamples(3, 5000));
+    g.PushAndWait(3);
 
     std::vector<RecordedSample> got = g.sink->Samples();
+    ExpectPositionPattern(got, 4096);
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(4096u, got[i].bytes.size());
-        for (size_t b = 0; b < got[i].bytes.size(); ++b) ASSERT_EQ(static_cast<BYTE>(b + i), got[i].bytes[b]);
         EXPECT_FALSE(got[i].hasStart);
         EXPECT_FALSE(got[i].hasMediaTime);
     }
@@ -97,16 +95,22 @@ CMediaType Truncated(const CMediaType& mt, ULONG length) {
     return cut;
 }
 
+void ExpectFormat(IEFFConfig* config, int width, int height, int bitCount, DWORD compression) {
+    int w = -1, h = -1, bits = -1;
+    DWORD c = 0xFFFFFFFF;
+    ASSERT_EQ(S_OK, config->GetFormat(&w, &h, &bits, &c));
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+    EXPECT_EQ(bitCount, bits);
+    EXPECT_EQ(compression, c);
+}
+
 TEST(EnforceFormat, DefaultsAcceptOnly640x480Rgb32) {
     ComPtr<IEFFConfig> config = CreateFromLibrary<IEFFConfig>(CLSID_EFF);
     ASSERT_TRUE(config);
-    int w = 0, h = 0, bits = 0;
-    DWORD compression = 1;
-    ASSERT_EQ(S_OK, config->GetFormat(&w, &h, &bits, &compression));
-    EXPECT_EQ(640, w);
-    EXPECT_EQ(480, h);
-    EXPECT_EQ(32, bits);
-    EXPECT_EQ(0u, compression);
+    ExpectFormat(config.Get(), 640, 480, 32, 0);
+    int h = 0, bits = 0;
+    DWORD compression = 0;
     EXPECT_EQ(E_POINTER, config->GetFormat(nullptr, &h, &bits, &compression));
 
     ComPtr<IBaseFilter> filter;
@@ -154,19 +158,11 @@ TEST(EnforceFormat, ConfiguredFormatAppliesToLaterTypesOnly) {
 
     // Set while connected: stored, the connection stays and frames pass untouched.
     ASSERT_EQ(S_OK, config->SetFormat(720, 576, 16, kYuy2));
-    int w = 0, h = 0, bits = 0;
-    DWORD compression = 0;
-    ASSERT_EQ(S_OK, config->GetFormat(&w, &h, &bits, &compression));
-    EXPECT_EQ(720, w);
-    EXPECT_EQ(576, h);
-    EXPECT_EQ(16, bits);
-    EXPECT_EQ(kYuy2, compression);
+    ExpectFormat(config.Get(), 720, 576, 16, kYuy2);
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(S_OK, g.source->Pin()->PushFrame());
-    ASSERT_TRUE(g.sink->WaitForSamples(2, 5000));
+    g.PushAndWait(2);
     std::vector<RecordedSample> got = g.sink->Samples();
-    EXPECT_EQ(640u * 480u * 4u, got[1].bytes.size());
-    for (size_t b = 0; b < got[1].bytes.size(); b += 4099) ASSERT_EQ(static_cast<BYTE>(b + 1), got[1].bytes[b]);
+    ExpectPositionPattern(got, 640 * 480 * 4);
     EXPECT_TRUE(got[1].hasStart);
     EXPECT_EQ(400000, got[1].start);
     ASSERT_TRUE(SUCCEEDED(g.control->Stop()));

@@ -55,6 +55,33 @@ HRESULT FilterGraph3::Connect() {
     return ConnectDownstream();
 }
 
+void FilterGraph3::PushAndWait(int n) {
+    const size_t target = sink->SampleCount() + static_cast<size_t>(n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(S_OK, source->Pin()->PushFrame());
+    ASSERT_TRUE(sink->WaitForSamples(target, 5000));
+}
+
+void ExpectPositionPattern(const std::vector<RecordedSample>& samples, size_t size) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_EQ(size, samples[i].bytes.size()) << "sample " << i;
+        for (size_t b = 0; b < size; ++b) {
+            ASSERT_EQ(static_cast<BYTE>(b + i), samples[i].bytes[b]) << "sample " << i << " byte " << b;
+        }
+    }
+}
+
+ComPtr<IMSBConfig> MSBConfigOf(IBaseFilter* filter) {
+    ComPtr<IMSBConfig> config;
+    EXPECT_EQ(S_OK, filter->QueryInterface(__uuidof(IMSBConfig), config.AsVoidOut()));
+    return config;
+}
+
+int MSBParameter(IMSBConfig* config, int code) {
+    int value = -12345;
+    EXPECT_EQ(S_OK, config->GetParameter(code, &value)) << "code " << code;
+    return value;
+}
+
 PushSourceConfig SourceOf(const CMediaType& type, Pattern pattern) {
     PushSourceConfig config;
     config.mediaTypes = {type};

@@ -7,6 +7,7 @@
 
 #include "baseclasses/graph_helpers.h"
 #include "baseclasses/streams.h"
+#include "shared/msb_config.h"
 #include "support/tw_create.h"
 #include "tests/fixtures/push_source.h"
 #include "tests/fixtures/recording_sink.h"
@@ -40,7 +41,16 @@ struct FilterGraph3 {
     HRESULT Connect();
     // Removes everything from the graph and drops the graph's references.
     void TearDown();
+    // Pushes n frames on this thread and waits until the sink has seen that many in all.
+    void PushAndWait(int n);
 };
+
+// Every sample has the source's Position pattern of its frame number and the given size.
+void ExpectPositionPattern(const std::vector<RecordedSample>& samples, size_t size);
+
+ComPtr<IMSBConfig> MSBConfigOf(IBaseFilter* filter);
+// A parameter's value (the call is expected to succeed).
+int MSBParameter(IMSBConfig* config, int code);
 
 // A source offering one type, with a test thread that pushes.
 PushSourceConfig SourceOf(const CMediaType& type, Pattern pattern = Pattern::Position);

@@ -11,12 +11,6 @@ CMediaType Frame144000() {
     return MakeVideoType(MEDIASUBTYPE_YUY2, 300, 240, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
 }
 
-int Param(IMSBConfig* config, int code) {
-    int value = -12345;
-    EXPECT_EQ(S_OK, config->GetParameter(code, &value)) << "code " << code;
-    return value;
-}
-
 TEST(MSBConfig, DefaultsAndErrors) {
     ComPtr<IMSBConfig> config = CreateFromLibrary<IMSBConfig>(CLSID_MSB);
     ASSERT_TRUE(config);
@@ -26,7 +20,7 @@ TEST(MSBConfig, DefaultsAndErrors) {
         int value;
     } defaults[] = {{MSBParam_MaxBuffers, 100},  {MSBParam_BufferBudget, 100000000}, {MSBParam_BufferCount, 0},
                     {MSBParam_BuffersInUse, 0}, {MSBParam_WaitWhenFull, 1},         {MSBParam_DroppedSamples, 0}};
-    for (const auto& d : defaults) EXPECT_EQ(d.value, Param(config.Get(), d.code)) << "code " << d.code;
+    for (const auto& d : defaults) EXPECT_EQ(d.value, MSBParameter(config.Get(), d.code)) << "code " << d.code;
 
     int value = 0;
     EXPECT_EQ(E_POINTER, config->GetParameter(MSBParam_MaxBuffers, nullptr));
@@ -36,11 +30,11 @@ TEST(MSBConfig, DefaultsAndErrors) {
     }
 
     EXPECT_EQ(S_OK, config->SetParameter(MSBParam_WaitWhenFull, 7));
-    EXPECT_EQ(1, Param(config.Get(), MSBParam_WaitWhenFull));
+    EXPECT_EQ(1, MSBParameter(config.Get(), MSBParam_WaitWhenFull));
     EXPECT_EQ(S_OK, config->SetParameter(MSBParam_WaitWhenFull, 0));
-    EXPECT_EQ(0, Param(config.Get(), MSBParam_WaitWhenFull));
+    EXPECT_EQ(0, MSBParameter(config.Get(), MSBParam_WaitWhenFull));
     EXPECT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 50));
-    EXPECT_EQ(50, Param(config.Get(), MSBParam_MaxBuffers));
+    EXPECT_EQ(50, MSBParameter(config.Get(), MSBParam_MaxBuffers));
 
     EXPECT_EQ(E_FAIL, config->Flush(1));
     EXPECT_EQ(S_OK, config->Flush(0));
@@ -48,27 +42,26 @@ TEST(MSBConfig, DefaultsAndErrors) {
 
 TEST(MSBConfig, ParametersAreSettableOnlyUntilTheFirstPauseMakesThePool) {
     FilterGraph3 g(CLSID_MSB, SourceOf(Frame144000()));
-    ComPtr<IMSBConfig> config;
-    ASSERT_EQ(S_OK, g.filter->QueryInterface(__uuidof(IMSBConfig), config.AsVoidOut()));
+    ComPtr<IMSBConfig> config = MSBConfigOf(g.filter.Get());
 
     // Paused with nothing connected: no pool yet, still settable.
     ASSERT_EQ(S_OK, g.filter->Pause());
     ASSERT_EQ(S_OK, g.filter->Stop());
-    EXPECT_EQ(0, Param(config.Get(), MSBParam_BufferCount));
+    EXPECT_EQ(0, MSBParameter(config.Get(), MSBParam_BufferCount));
     EXPECT_EQ(S_OK, config->SetParameter(MSBParam_BufferBudget, 7000000));
 
     ASSERT_EQ(S_OK, g.Connect());
     EXPECT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 60));
     ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
-    EXPECT_EQ(48, Param(config.Get(), MSBParam_BufferCount));
+    EXPECT_EQ(48, MSBParameter(config.Get(), MSBParam_BufferCount));
     for (int code : {int(MSBParam_MaxBuffers), int(MSBParam_BufferBudget), int(MSBParam_WaitWhenFull)}) {
         EXPECT_EQ(E_UNEXPECTED, config->SetParameter(code, 10)) << code;
     }
-    EXPECT_EQ(60, Param(config.Get(), MSBParam_MaxBuffers));
+    EXPECT_EQ(60, MSBParameter(config.Get(), MSBParam_MaxBuffers));
 
     // Stop undoes nothing: the pool keeps its size.
     ASSERT_EQ(S_OK, g.control->Stop());
-    EXPECT_EQ(48, Param(config.Get(), MSBParam_BufferCount));
+    EXPECT_EQ(48, MSBParameter(config.Get(), MSBParam_BufferCount));
     EXPECT_EQ(E_UNEXPECTED, config->SetParameter(MSBParam_MaxBuffers, 10));
 }
 
@@ -97,14 +90,13 @@ TEST(MSBConfig, PoolIsSizedFromBudgetAndSampleSize) {
         PushSourceConfig source = SourceOf(c.type);
         source.bufferSize = 144000;
         FilterGraph3 g(CLSID_MSB, source);
-        ComPtr<IMSBConfig> config;
-        ASSERT_EQ(S_OK, g.filter->QueryInterface(__uuidof(IMSBConfig), config.AsVoidOut()));
+        ComPtr<IMSBConfig> config = MSBConfigOf(g.filter.Get());
         ASSERT_EQ(S_OK, config->SetParameter(MSBParam_BufferBudget, c.budget));
         ASSERT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, c.maxBuffers));
         ASSERT_EQ(S_OK, g.Connect());
         ASSERT_TRUE(SUCCEEDED(g.control->Pause()));
-        EXPECT_EQ(c.expected, Param(config.Get(), MSBParam_BufferCount));
-        EXPECT_EQ(0, Param(config.Get(), MSBParam_BuffersInUse));
+        EXPECT_EQ(c.expected, MSBParameter(config.Get(), MSBParam_BufferCount));
+        EXPECT_EQ(0, MSBParameter(config.Get(), MSBParam_BuffersInUse));
     }
 }
 

@@ -91,15 +91,16 @@ TEST(MSBPool, WaitingAcquireWakesOnReleaseAndGivesUpWhenCancelled) {
     BYTE* held = pool.Acquire(10, false);
     ASSERT_TRUE(held);
 
+    auto start = [](Waiter* w) { return CHandleOwner(CreateThread(nullptr, 0, Waiter::Run, w, 0, nullptr)); };
     Waiter released{&pool};
-    CHandleOwner thread(CreateThread(nullptr, 0, Waiter::Run, &released, 0, nullptr));
+    CHandleOwner thread = start(&released);
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(thread.Get(), 100));
     pool.Release(held);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.Get(), 5000));
     ASSERT_NE(nullptr, released.result);
 
     Waiter cancelled{&pool};
-    CHandleOwner second(CreateThread(nullptr, 0, Waiter::Run, &cancelled, 0, nullptr));
+    CHandleOwner second = start(&cancelled);
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(second.Get(), 100));
     pool.CancelWaits(true);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.Get(), 5000));

@@ -8,18 +8,6 @@ namespace {
 
 const CMediaType kFrameType = Rgb32(64, 48);  // 12288 bytes
 
-ComPtr<IMSBConfig> ConfigOf(IBaseFilter* filter) {
-    ComPtr<IMSBConfig> config;
-    EXPECT_EQ(S_OK, filter->QueryInterface(__uuidof(IMSBConfig), config.AsVoidOut()));
-    return config;
-}
-
-int Param(IMSBConfig* config, int code) {
-    int value = -1;
-    EXPECT_EQ(S_OK, config->GetParameter(code, &value));
-    return value;
-}
-
 // How the buffer hands samples on: its own pool buffers, or copies into the downstream's.
 struct Mode {
     const char* name;
@@ -40,6 +28,19 @@ RecordingSinkConfig HoldingSink(long buffers, long align = 1, long prefix = 0) {
     config.requirements = ALLOCATOR_PROPERTIES{buffers, 0, align, prefix};
     return config;
 }
+
+// A running buffer of at most maxBuffers between the source and a sink holding one sample.
+struct HeldBufferGraph : FilterGraph3 {
+    ComPtr<IMSBConfig> config;
+    HeldBufferGraph(int maxBuffers, bool waitWhenFull, const PushSourceConfig& source = SourceOf(kFrameType))
+        : FilterGraph3(CLSID_MSB, source, HoldingSink(1)), config(MSBConfigOf(filter.Get())) {
+        EXPECT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, maxBuffers));
+        EXPECT_EQ(S_OK, config->SetParameter(MSBParam_WaitWhenFull, waitWhenFull ? 1 : 0));
+        EXPECT_EQ(S_OK, Connect());
+        EXPECT_TRUE(SUCCEEDED(control->Run()));
+    }
+    int Param(int code) { return MSBParameter(config.Get(), code); }
+};
 
 void ExpectSameSample(const RecordedSample& sent, const RecordedSample& got) {
     EXPECT_EQ(sent.bytes, got.bytes);
@@ -113,7 +114,7 @@ TEST(MSBStream, SamplesAndStreamEventsPassInQueueOrderWithAllTheirProperties) {
             SCOPED_TRACE(i);
             ExpectSameSample(sent[i], got[i]);
         }
-        EXPECT_EQ(0, Param(ConfigOf(g.filter.Get()).Get(), MSBParam_DroppedSamples));
+        EXPECT_EQ(0, MSBParameter(MSBConfigOf(g.filter.Get()).Get(), MSBParam_DroppedSamples));
     }
 }
 
@@ -131,24 +132,20 @@ TEST(MSBStream, LendsPoolBuffersShapedByTheDownstreamsAlignmentAndPrefix) {
     for (const AlignmentCase& c : cases) {
         SCOPED_TRACE(c.name);
         FilterGraph3 g(CLSID_MSB, SourceOf(kFrameType), HoldingSink(3, c.align, c.prefix));
-        ComPtr<IMSBConfig> config = ConfigOf(g.filter.Get());
+        ComPtr<IMSBConfig> config = MSBConfigOf(g.filter.Get());
         ASSERT_EQ(S_OK, g.Connect());
         ASSERT_TRUE(SUCCEEDED(g.control->Run()));
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(S_OK, g.source->Pin()->PushFrame());
-        ASSERT_TRUE(g.sink->WaitForSamples(3, 5000));
+        g.PushAndWait(3);
 
         std::vector<RecordedSample> got = g.sink->Samples();
+        ExpectPositionPattern(got, 12288);
         for (size_t i = 0; i < got.size(); ++i) {
-            ASSERT_EQ(12288u, got[i].bytes.size());
-            for (size_t b = 0; b < got[i].bytes.size(); ++b) {
-                ASSERT_EQ(static_cast<BYTE>(b + i), got[i].bytes[b]) << "sample " << i << " byte " << b;
-            }
             EXPECT_EQ(0u, (got[i].address - c.prefix) % c.align) << "sample " << i;
         }
         // Lent, not copied: the pool's buffers stay in use while the downstream holds them.
-        EXPECT_TRUE(WaitUntil([&] { return Param(config.Get(), MSBParam_BuffersInUse) == 3; }));
+        EXPECT_TRUE(WaitUntil([&] { return MSBParameter(config.Get(), MSBParam_BuffersInUse) == 3; }));
         g.sink->ReleaseHeld();
-        EXPECT_TRUE(WaitUntil([&] { return Param(config.Get(), MSBParam_BuffersInUse) == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return MSBParameter(config.Get(), MSBParam_BuffersInUse) == 0; }));
     }
 }
 
@@ -177,7 +174,7 @@ TEST(MSBStream, CopyModeTakesFixedSizeTypesOnlyAndDropsWhatDoesNotFit) {
         ASSERT_TRUE(g.sink->WaitForEndOfStream(1, 5000));
 
         std::vector<RecordedSample> got = g.sink->Samples();
-        const int dropped = Param(ConfigOf(g.filter.Get()).Get(), MSBParam_DroppedSamples);
+        const int dropped = MSBParameter(MSBConfigOf(g.filter.Get()).Get(), MSBParam_DroppedSamples);
         if (mode.lend) {
             ASSERT_EQ(4u, got.size());
             EXPECT_EQ(20000u, got[1].bytes.size());
@@ -194,17 +191,13 @@ TEST(MSBStream, CopyModeTakesFixedSizeTypesOnlyAndDropsWhatDoesNotFit) {
 }
 
 TEST(MSBStream, FullPoolBlocksReceptionWhenWaiting) {
-    FilterGraph3 g(CLSID_MSB, SourceOf(kFrameType), HoldingSink(1));
-    ComPtr<IMSBConfig> config = ConfigOf(g.filter.Get());
-    ASSERT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 2));
-    ASSERT_EQ(S_OK, g.Connect());
-    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    HeldBufferGraph g(2, true);
 
     // Frame 0 is held downstream, frame 1 waits for a downstream sample: the pool is full.
     ASSERT_EQ(S_OK, g.source->Pin()->PushFrame());
     ASSERT_EQ(S_OK, g.source->Pin()->PushFrame());
     ASSERT_TRUE(WaitUntil([&] { return g.sink->SampleCount() == 1; }));
-    EXPECT_EQ(2, Param(config.Get(), MSBParam_BuffersInUse));
+    EXPECT_EQ(2, g.Param(MSBParam_BuffersInUse));
 
     Pusher third(g.source->Pin(), 1);
     EXPECT_FALSE(third.WaitDone(300));
@@ -212,7 +205,7 @@ TEST(MSBStream, FullPoolBlocksReceptionWhenWaiting) {
     ASSERT_TRUE(third.WaitDone(5000));
     EXPECT_EQ(S_OK, third.Result());
     EXPECT_TRUE(g.sink->WaitForSamples(2, 5000));
-    EXPECT_EQ(0, Param(config.Get(), MSBParam_DroppedSamples));
+    EXPECT_EQ(0, g.Param(MSBParam_DroppedSamples));
 }
 
 TEST(MSBStream, FullPoolDropsAndCountsWithoutBlockingButWaitsForATypeChange) {
@@ -221,26 +214,21 @@ TEST(MSBStream, FullPoolDropsAndCountsWithoutBlockingButWaitsForATypeChange) {
     source.decorate = [&](IMediaSample* s, const FrameInfo& info) {
         if (info.frameNumber == 10) s->SetMediaType(const_cast<CMediaType*>(&changed));
     };
-    FilterGraph3 g(CLSID_MSB, source, HoldingSink(1));
-    ComPtr<IMSBConfig> config = ConfigOf(g.filter.Get());
-    ASSERT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 2));
-    ASSERT_EQ(S_OK, config->SetParameter(MSBParam_WaitWhenFull, 0));
-    ASSERT_EQ(S_OK, g.Connect());
-    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    HeldBufferGraph g(2, false, source);
 
     {
         Pusher ten(g.source->Pin(), 10);
         ASSERT_TRUE(ten.WaitDone(5000)) << "reception blocked";
         EXPECT_EQ(S_OK, ten.Result());
     }
-    EXPECT_EQ(8, Param(config.Get(), MSBParam_DroppedSamples));
-    EXPECT_EQ(2, Param(config.Get(), MSBParam_BuffersInUse));
+    EXPECT_EQ(8, g.Param(MSBParam_DroppedSamples));
+    EXPECT_EQ(2, g.Param(MSBParam_BuffersInUse));
 
     Pusher typed(g.source->Pin(), 1);
     EXPECT_FALSE(typed.WaitDone(300));
     g.sink->ReleaseHeld();
     ASSERT_TRUE(typed.WaitDone(5000));
-    EXPECT_EQ(8, Param(config.Get(), MSBParam_DroppedSamples));
+    EXPECT_EQ(8, g.Param(MSBParam_DroppedSamples));
     ASSERT_TRUE(g.sink->WaitForSamples(2, 5000));
     g.sink->ReleaseHeld();
     ASSERT_TRUE(g.sink->WaitForSamples(3, 5000));
@@ -262,39 +250,31 @@ std::vector<int> FramesAfterFlush(RecordingSinkFilter* sink) {
 }
 
 TEST(MSBStream, FlushLeavesNothingStaleBehind) {
-    FilterGraph3 g(CLSID_MSB, SourceOf(kFrameType), HoldingSink(1));
-    ComPtr<IMSBConfig> config = ConfigOf(g.filter.Get());
-    ASSERT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 5));
-    ASSERT_EQ(S_OK, g.Connect());
-    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    HeldBufferGraph g(5, true);
     PushSourcePin* pin = g.source->Pin();
 
     // Frame 0 held downstream, frame 1 in the delivery thread's hands, 2 to 4 queued.
     for (int i = 0; i < 5; ++i) ASSERT_EQ(S_OK, pin->PushFrame());
     ASSERT_TRUE(WaitUntil([&] { return g.sink->SampleCount() == 1; }));
-    EXPECT_EQ(5, Param(config.Get(), MSBParam_BuffersInUse));
+    EXPECT_EQ(5, g.Param(MSBParam_BuffersInUse));
 
     ASSERT_EQ(S_OK, pin->DeliverBeginFlush());
     ASSERT_EQ(S_OK, pin->DeliverEndFlush());
-    EXPECT_EQ(2, Param(config.Get(), MSBParam_BuffersInUse));
+    EXPECT_EQ(2, g.Param(MSBParam_BuffersInUse));
 
     g.sink->Config().holdSamples = false;
     g.sink->ReleaseHeld();
-    EXPECT_TRUE(WaitUntil([&] { return Param(config.Get(), MSBParam_BuffersInUse) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return g.Param(MSBParam_BuffersInUse) == 0; }));
     ASSERT_EQ(S_OK, pin->PushFrame());
     ASSERT_EQ(S_OK, pin->PushFrame());
     ASSERT_TRUE(WaitUntil([&] { return FramesAfterFlush(g.sink.Get()).size() >= 2; }));
     Sleep(50);
     EXPECT_EQ((std::vector<int>{5, 6}), FramesAfterFlush(g.sink.Get()));
-    EXPECT_EQ(0, Param(config.Get(), MSBParam_DroppedSamples));
+    EXPECT_EQ(0, g.Param(MSBParam_DroppedSamples));
 }
 
 TEST(MSBStream, ReceptionWaitingForABufferGivesUpWhenAFlushBegins) {
-    FilterGraph3 g(CLSID_MSB, SourceOf(kFrameType), HoldingSink(1));
-    ComPtr<IMSBConfig> config = ConfigOf(g.filter.Get());
-    ASSERT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 2));
-    ASSERT_EQ(S_OK, g.Connect());
-    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    HeldBufferGraph g(2, true);
     PushSourcePin* pin = g.source->Pin();
 
     ASSERT_EQ(S_OK, pin->PushFrame());
@@ -311,7 +291,7 @@ TEST(MSBStream, ReceptionWaitingForABufferGivesUpWhenAFlushBegins) {
     ASSERT_TRUE(WaitUntil([&] { return !FramesAfterFlush(g.sink.Get()).empty(); }));
     Sleep(50);
     EXPECT_EQ((std::vector<int>{3}), FramesAfterFlush(g.sink.Get()));
-    EXPECT_EQ(0, Param(config.Get(), MSBParam_DroppedSamples));
+    EXPECT_EQ(0, g.Param(MSBParam_DroppedSamples));
 }
 
 TEST(MSBStream, ReleasingWithSamplesQueuedReturnsEveryBufferAndEndsTheThread) {

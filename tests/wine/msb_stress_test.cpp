@@ -15,12 +15,6 @@ struct StressMode {
     bool wait;
 };
 
-int Param(IMSBConfig* config, int code) {
-    int value = -1;
-    EXPECT_EQ(S_OK, config->GetParameter(code, &value));
-    return value;
-}
-
 LONG FrameNumber(const RecordedSample& s) {
     LONG n = -1;
     if (s.bytes.size() >= sizeof(n)) std::memcpy(&n, s.bytes.data(), sizeof(n));
@@ -40,7 +34,7 @@ protected:
         sink.insistOnOwnAllocator = !GetParam().lend;
         sink.receiveJitterMs = 2;
         g = std::make_unique<FilterGraph3>(CLSID_MSB, source, sink);
-        ASSERT_EQ(S_OK, g->filter->QueryInterface(__uuidof(IMSBConfig), config.AsVoidOut()));
+        config = MSBConfigOf(g->filter.Get());
         ASSERT_EQ(S_OK, config->SetParameter(MSBParam_MaxBuffers, 8));
         ASSERT_EQ(S_OK, config->SetParameter(MSBParam_WaitWhenFull, GetParam().wait ? 1 : 0));
         ASSERT_EQ(S_OK, g->Connect());
@@ -68,13 +62,13 @@ TEST_P(MSBStress, EveryFrameIsDeliveredInOrderOrCountedAsDropped) {
     ASSERT_TRUE(g->sink->WaitForEndOfStream(1, 60000));
 
     std::vector<RecordedSample> samples = g->sink->Samples();
-    const int dropped = Param(config.Get(), MSBParam_DroppedSamples);
+    const int dropped = MSBParameter(config.Get(), MSBParam_DroppedSamples);
     EXPECT_EQ(frames, static_cast<int>(samples.size()) + dropped);
     if (GetParam().wait) {
         EXPECT_EQ(0, dropped);
     }
     ExpectAscending(samples);
-    EXPECT_TRUE(WaitUntil([&] { return Param(config.Get(), MSBParam_BuffersInUse) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return MSBParameter(config.Get(), MSBParam_BuffersInUse) == 0; }));
 }
 
 TEST_P(MSBStress, FlushesWhileStreamingLeaveNothingStale) {
@@ -108,7 +102,7 @@ TEST_P(MSBStress, FlushesWhileStreamingLeaveNothingStale) {
     }
     EXPECT_EQ(firstFresh.size(), flushes);
     ExpectAscending(samples);
-    EXPECT_TRUE(WaitUntil([&] { return Param(config.Get(), MSBParam_BuffersInUse) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return MSBParameter(config.Get(), MSBParam_BuffersInUse) == 0; }));
 }
 
 TEST_P(MSBStress, StopsWhileStreamingNeitherDeadlockNorLeak) {
@@ -121,7 +115,7 @@ TEST_P(MSBStress, StopsWhileStreamingNeitherDeadlockNorLeak) {
             ASSERT_TRUE(SUCCEEDED(g->control->Stop()));
             ASSERT_TRUE(pusher.WaitDone(60000));
         }
-        EXPECT_TRUE(WaitUntil([&] { return Param(config.Get(), MSBParam_BuffersInUse) == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return MSBParameter(config.Get(), MSBParam_BuffersInUse) == 0; }));
     }
     // Still streams after all that.
     g->sink->Clear();
