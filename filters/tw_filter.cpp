@@ -36,6 +36,7 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
   m_gdiplusStarted = Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr) == Gdiplus::Ok;
 
   BuildLevelsTable();
+  LoadSettings();
 
   for (HANDLE& event : m_pacingEvents) {
     event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
@@ -50,6 +51,7 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
 }
 
 CTW::~CTW() {
+  SaveSettings();
   DeletePins();
   for (HANDLE& event : m_pacingEvents) {
     if (event) CloseHandle(event);
@@ -61,6 +63,7 @@ CTW::~CTW() {
 
 STDMETHODIMP CTW::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
+  if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(this), out);
   if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), out);
   return CBaseFilter::NonDelegatingQueryInterface(iid, out);
@@ -250,9 +253,9 @@ HRESULT CTW::ReadFromStream(IStream* stream) {
   TWPersistRecord record;
   HRESULT hr = TWPersistRecord::Read(stream, &record);
   if (FAILED(hr)) return hr;
-  if (!record.IsValid()) return E_INVALIDARG;
 
   CAutoLock lock(&m_filterLock);
+  if (!record.IsValid(m_settings.Layout)) return E_INVALIDARG;
   if (!m_noOutputConnected && !record.SameFormat(m_settings)) return E_UNEXPECTED;
   record.ApplyTo(m_settings);
   BuildLevelsTable();

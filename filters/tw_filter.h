@@ -11,11 +11,12 @@
 
 #include "baseclasses/streams.h"
 #include "filters/tw_settings.h"
+#include "shared/tw_config.h"
 
 class CTWInputPin;
 class CTWOutputPin;
 
-class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPages {
+class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public ISpecifyPropertyPages {
  public:
   static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* result);
   ~CTW() override;
@@ -54,6 +55,34 @@ class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPa
 
   // Pairing: lets a paced input go on at once.
   void ResumeInput(int side);
+
+  // ITWConfig (tw_config.cpp)
+  STDMETHODIMP GetDevices(WCHAR** left, WCHAR** right) override;
+  STDMETHODIMP SetDevices(const WCHAR* left, const WCHAR* right) override;
+  STDMETHODIMP GetDeviceCount(int* count) override;
+  STDMETHODIMP GetDeviceArray(int count, WCHAR** names) override;
+  STDMETHODIMP SetDeviceArray(int count, const WCHAR** names) override;
+  STDMETHODIMP GetOutputFormat(int* width, int* height, int* colorspace, int* reserved, int* layout,
+                               REFERENCE_TIME* frameTime) override;
+  STDMETHODIMP SetOutputFormat(int width, int height, int colorspace, int reserved, int layout,
+                               REFERENCE_TIME frameTime) override;
+  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel,
+                             int* convertToITU) override;
+  STDMETHODIMP SetProcessing(int gamma, int sharpness, int whitelevel, int blacklevel, int convertToITU) override;
+  STDMETHODIMP GetFlips(int* leftH, int* leftV, int* rightH, int* rightV) override;
+  STDMETHODIMP SetFlips(int leftH, int leftV, int rightH, int rightV) override;
+  STDMETHODIMP GetProperty(int type, int* value) override;
+  STDMETHODIMP SetProperty(int type, int value) override;
+  STDMETHODIMP Command(int command, int* param) override;
+  STDMETHODIMP GetAspectRatio(int* x, int* y) override;
+  STDMETHODIMP GetLayoutName(int layout, const WCHAR** name) override;
+  STDMETHODIMP GetLayoutFromName(const WCHAR* name, int* layout) override;
+
+  // Device-control mirroring: suspended while recording.
+  void SuspendMirroring(bool suspend);
+
+  // Both device names set and the eye size positive.
+  bool IsConfigured() const;
 
  protected:
   // CPersistStream
@@ -95,6 +124,17 @@ class CTW : public CBaseFilter, public CPersistStream, public ISpecifyPropertyPa
   std::atomic<LONG> m_framesProcessed{0};
   std::atomic<LONG> m_framesDropped[2] = {};
   std::atomic<int64_t> m_lastSampleTime[2] = {};
+
+  // Settings in the registry (tw_registry_settings.cpp): read once at construction, written once
+  // at destruction.
+  void LoadSettings();
+  void SaveSettings();
+  // Shows the property frame of a bound device filter (TWCommand 1 and 2).
+  HRESULT ShowDeviceProperties(int side);
+
+  // Device filters of the capture chain while it is bound; guarded by the filter lock.
+  ComPtr<IBaseFilter> m_leftDevice;
+  ComPtr<IBaseFilter> m_rightDevice;
 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;

@@ -1,5 +1,7 @@
 #include "filters/tw_persist_record.h"
 
+#include "filters/tw_format_check.h"
+
 namespace {
 
 template <typename F>
@@ -53,10 +55,9 @@ bool TWPersistRecord::SameFormat(const TWSettings& s) const {
          BitsPerPixel == s.BitsPerPixel && Framerate == s.Framerate;
 }
 
-bool TWPersistRecord::IsValid() const {
-  return TWBitsPerPixel(Colorspace) != 0 && BitsPerPixel == TWBitsPerPixel(Colorspace) &&
-         Width >= 1 && Width <= TWMaxPictureSide && Height >= 1 && Height <= TWMaxPictureSide &&
-         Framerate >= 0;
+bool TWPersistRecord::IsValid(int layout) const {
+  return TWBitsPerPixel(Colorspace) != 0 && BitsPerPixel == TWBitsPerPixel(Colorspace) && Width >= 1 &&
+         Height >= 1 && Framerate >= 0 && TWOutputFormatFits(Width, Height, Colorspace, BitsPerPixel, layout);
 }
 
 HRESULT TWPersistRecord::Write(IStream* stream) const {

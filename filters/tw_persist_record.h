@@ -20,8 +20,8 @@ struct TWPersistRecord {
   static TWPersistRecord From(const TWSettings& s);
   void ApplyTo(TWSettings& s) const;
   bool SameFormat(const TWSettings& s) const;
-  // Colour space and bits per pixel agree, sizes are in range.
-  bool IsValid() const;
+  // Colour space and bits per pixel agree, sizes are positive and the output format fits in the layout.
+  bool IsValid(int layout) const;
 
   // One Write per field, in record order; the first failure is returned.
   HRESULT Write(IStream* stream) const;

@@ -19,6 +19,7 @@ CTWOutputPin::CTWOutputPin(CTW* filter, CCritSec* lock, HRESULT* result, LPCWSTR
 STDMETHODIMP CTWOutputPin::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IAMStreamControl) return GetInterface(static_cast<IAMStreamControl*>(this), out);
+  if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(m_tw), out);
   return CBaseOutputPin::NonDelegatingQueryInterface(iid, out);
 }
 

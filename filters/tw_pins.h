@@ -15,6 +15,8 @@ class CTWInputPin : public CBaseInputPin, public CBaseStreamControl {
   HRESULT CheckMediaType(const CMediaType* type) override;
 
   int Side() const { return m_side; }
+  // The connection's media type; the receive lock guards its in-band changes.
+  const CMediaType& ConnectionType() const { return m_mt; }
 
  private:
   CTW* m_tw;

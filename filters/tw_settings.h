@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 
 #include "shared/tw_types.h"
 
 inline constexpr int TWDeviceNameChars = 1024;
-// Largest side of one eye; keeps every derived picture size inside 32 bits.
-inline constexpr int TWMaxPictureSide = 16384;
 
 struct TWSettings {
   wchar_t Device1[TWDeviceNameChars] = {};
@@ -41,3 +40,18 @@ struct TWSettings {
 };
 
 constexpr int TWOutputCountForLayout(int layout) { return layout == TWLayout_DualStream ? 2 : 1; }
+
+// Device names are moniker display names; anything else counts as no device.
+inline bool TWIsDeviceMoniker(const wchar_t* name) {
+  return name && std::wcsncmp(name, L"@device:", 8) == 0;
+}
+
+// Stores a device name into a settings buffer, cut to its 1023 characters; a null name or one that
+// is no device moniker leaves the buffer empty.
+inline void TWStoreDeviceName(wchar_t (&dest)[TWDeviceNameChars], const wchar_t* name) {
+  dest[0] = L'\0';
+  if (!TWIsDeviceMoniker(name)) return;
+  size_t n = wcsnlen(name, TWDeviceNameChars - 1);
+  std::wmemcpy(dest, name, n);
+  dest[n] = L'\0';
+}

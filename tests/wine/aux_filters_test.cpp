@@ -24,7 +24,7 @@ void ExpectAnswers(IBaseFilter* filter, const std::vector<TypeCase>& cases) {
 }
 
 TEST(AudioSlaving, AcceptsOnlyPcmInTheAudioMajorType) {
-    ComPtr<IBaseFilter> filter = CreateFromLibrary<IBaseFilter>(CLSID_TSR);
+    ComPtr<IBaseFilter> filter = TwCreate<IBaseFilter>(CLSID_TSR);
     ASSERT_TRUE(filter);
     ExpectAnswers(filter.Get(), {
                                     {"audio PCM", PcmType(), S_OK},
@@ -106,7 +106,7 @@ void ExpectFormat(IEFFConfig* config, int width, int height, int bitCount, DWORD
 }
 
 TEST(EnforceFormat, DefaultsAcceptOnly640x480Rgb32) {
-    ComPtr<IEFFConfig> config = CreateFromLibrary<IEFFConfig>(CLSID_EFF);
+    ComPtr<IEFFConfig> config = TwCreate<IEFFConfig>(CLSID_EFF);
     ASSERT_TRUE(config);
     ExpectFormat(config.Get(), 640, 480, 32, 0);
     int h = 0, bits = 0;
@@ -130,7 +130,7 @@ TEST(EnforceFormat, DefaultsAcceptOnly640x480Rgb32) {
 }
 
 TEST(EnforceFormat, RefusesMalformedFormatBlocksWithoutReadingThem) {
-    ComPtr<IBaseFilter> filter = CreateFromLibrary<IBaseFilter>(CLSID_EFF);
+    ComPtr<IBaseFilter> filter = TwCreate<IBaseFilter>(CLSID_EFF);
     ASSERT_TRUE(filter);
     const CMediaType rgb = Rgb32(640, 480);
     const CMediaType rgb2 = VideoInfo2(640, 480, 32, BI_RGB, MEDIASUBTYPE_RGB32);

@@ -17,7 +17,7 @@ ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction) {
 FilterGraph3::FilterGraph3(REFCLSID clsid, const PushSourceConfig& sourceConfig,
                            const RecordingSinkConfig& sinkConfig)
     : source(ComPtr<PushSourceFilter>::Adopt(PushSourceFilter::Create(sourceConfig))),
-      filter(CreateFromLibrary<IBaseFilter>(clsid)),
+      filter(TwCreate<IBaseFilter>(clsid)),
       sink(ComPtr<RecordingSinkFilter>::Adopt(RecordingSinkFilter::Create(sinkConfig))) {
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                      graph.AsVoidOut()));

@@ -8,18 +8,11 @@
 #include "baseclasses/graph_helpers.h"
 #include "baseclasses/streams.h"
 #include "shared/msb_config.h"
-#include "support/tw_create.h"
+#include "support/tw_library.h"
 #include "tests/fixtures/push_source.h"
 #include "tests/fixtures/recording_sink.h"
 
 namespace twtest {
-
-template <class T>
-ComPtr<T> CreateFromLibrary(REFCLSID clsid) {
-    ComPtr<T> object;
-    EXPECT_EQ(S_OK, TwCreate(clsid, __uuidof(T), object.AsVoidOut()));
-    return object;
-}
 
 // The filter's first pin of that direction.
 ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction);

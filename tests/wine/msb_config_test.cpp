@@ -12,7 +12,7 @@ CMediaType Frame144000() {
 }
 
 TEST(MSBConfig, DefaultsAndErrors) {
-    ComPtr<IMSBConfig> config = CreateFromLibrary<IMSBConfig>(CLSID_MSB);
+    ComPtr<IMSBConfig> config = TwCreate<IMSBConfig>(CLSID_MSB);
     ASSERT_TRUE(config);
 
     const struct {
