@@ -123,7 +123,7 @@ void CMSB::EmptyQueue() {
 }
 
 void CMSB::BeginFlushQueue() {
-    if (!m_queue) return;
+    if (!m_queue || !m_pools) return;
     // Refuse new commands first, then wake receptions waiting for a buffer.
     m_queue->SetFlushing(true);
     m_pools->data.CancelWaits(true);
@@ -131,7 +131,7 @@ void CMSB::BeginFlushQueue() {
 }
 
 void CMSB::EndFlushQueue() {
-    if (!m_queue) return;
+    if (!m_queue || !m_pools) return;
     if (m_thread.IsValid()) EmptyQueue();
     // A delivery under way finishes (its downstream is flushing) before the flush ends.
     { CAutoLock delivery(&m_deliveryLock); }

@@ -89,7 +89,9 @@ private:
     HRESULT QueueSample(IMediaSample* sample, ULONG generation);
     HRESULT EnqueueCommand(const MSBCommand& command, ULONG generation);
     ULONG QueueGeneration() { return m_queue ? m_queue->Generation() : 0; }
-    void ReleaseItemBuffers(MSBCommand& command) { m_pools->ReleaseItemBuffers(command); }
+    void ReleaseItemBuffers(MSBCommand& command) {
+        if (m_pools) m_pools->ReleaseItemBuffers(command);
+    }
     void EmptyQueue();
     bool CopyTypeIntoPool(const AM_MEDIA_TYPE* source, AM_MEDIA_TYPE** copy);
     void BeginFlushQueue();
