@@ -224,11 +224,12 @@ TEST(DualStream, StreamEventsReachTheConnectedOutput) {
     StereoGraph g(config, side, side);
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
+    // A flush drops what the output queue holds, segments included: flush both sides first.
     for (int s = 0; s < 2; ++s) {
         EXPECT_EQ(g.sources[s]->Pin()->DeliverBeginFlush(), S_OK);
         EXPECT_EQ(g.sources[s]->Pin()->DeliverEndFlush(), S_OK);
-        EXPECT_EQ(g.sources[s]->Pin()->DeliverNewSegment(0, kDuration * 10, 1.0), S_OK);
     }
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(g.sources[s]->Pin()->DeliverNewSegment(0, kDuration * 10, 1.0), S_OK);
     // "Output 1" is not left flushing: the next pair arrives, with the left eye.
     ASSERT_EQ(g.Push(0), S_OK);
     ASSERT_EQ(g.Push(1), S_OK);
