@@ -73,6 +73,10 @@ public:
         if (!m_p) return E_POINTER;
         return m_p->QueryInterface(iid, out->AsVoidOut());
     }
+    template <class U>
+    HRESULT As(ComPtr<U>* out) const {
+        return As(__uuidof(U), out);
+    }
 
 private:
     T* m_p = nullptr;

@@ -109,7 +109,8 @@ bool DescribePictureFromFields(VideoPicture* picture, const FormatFields& f, uin
   }
 
   if (p.BitCount <= 16) p.Width &= ~1;
-  if (p.BitCount <= 12) p.Height &= ~1;
+  // The bit is cleared on the magnitude: -481 rows become -480, not -482.
+  if (p.BitCount <= 12) p.Height = p.Height < 0 ? -(-p.Height & ~1) : p.Height & ~1;
   if (p.Width <= 0 || p.Height == 0) return false;
 
   if (p.Height > 0 && (p.FourCC == fourcc::RGB || p.FourCC == fourcc::BitFields)) {

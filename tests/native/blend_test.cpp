@@ -191,6 +191,30 @@ TEST(BlendPicture, Planar420Groups) {
   EXPECT_EQ(interlaced.v.data()[2], 128) << "field 1 group fully transparent";
 }
 
+TEST(BlendPicture, Planar422Pairs) {
+  // P422: lumas in plane 0, one U and one V per pair in planes 1 and 2 of the same row.
+  test::TightBuffer luma(4 * 2), u(2 * 2), v(2 * 2);
+  std::memset(luma.data(), 16, luma.size());
+  std::memset(u.data(), 128, u.size());
+  std::memset(v.data(), 128, v.size());
+  VideoPicture d{};
+  d.Width = 4;
+  d.Height = 2;
+  d.BitCount = 16;
+  d.FourCC = fourcc::P422;
+  d.PixelStep[0] = d.PixelStep[1] = d.PixelStep[2] = 1;
+  d.Plane[0] = luma.data();
+  d.Plane[1] = u.data();
+  d.Plane[2] = v.data();
+  d.Stride[0] = 4;
+  d.Stride[1] = d.Stride[2] = 2;
+  test::PackedPicture src = Overlay(2, 1, {kWhite, kWhite});
+  ASSERT_TRUE(BlendPicture(src.pic, d, 2, 1));
+  EXPECT_EQ(Bytes(luma.data(), luma.data() + 8), (Bytes{16, 16, 16, 16, 16, 16, 234, 234}));
+  EXPECT_EQ(Bytes(u.data(), u.data() + 4), (Bytes{128, 128, 128, 128}));
+  EXPECT_EQ(Bytes(v.data(), v.data() + 4), (Bytes{128, 128, 128, 127}));
+}
+
 TEST(BlendPicture, FastMatchesReference) {
   std::mt19937 rng(17);
   for (uint32_t fourCC : {fourcc::RGB, fourcc::YUY2, fourcc::UYVY})

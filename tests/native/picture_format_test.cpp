@@ -78,6 +78,10 @@ TEST(DescribePicture, StrideRoundingAndOddSizes) {
   EXPECT_EQ(i420.pic.Stride[1], 320);
   EXPECT_EQ(i420.pic.Plane[1], buffer.data() + 640 * 481);
   EXPECT_EQ(i420.pic.Plane[2], i420.pic.Plane[1] + 481 * 320 / 2);
+
+  Described topDown = Describe(FormatKind::VideoInfo, 0, 640, -481, 12, fourcc::I420, buffer.data(), buffer.size());
+  ASSERT_TRUE(topDown.ok);
+  EXPECT_EQ(topDown.pic.Height, 480) << "an odd negative height loses a row, it does not gain one";
 }
 
 TEST(DescribePicture, PlanarLayouts) {
@@ -103,6 +107,16 @@ TEST(DescribePicture, FieldsAlreadyGivenAreKept) {
                                         buffer.size()));
   EXPECT_EQ(pic.Width, 3840);
   EXPECT_EQ(pic.Stride[0], 8192);
+}
+
+TEST(DescribePicture, AGivenPlaneIsKept) {
+  test::TightBuffer own(320 * 2 * 10);
+  const std::vector<uint8_t> block = FormatBlock(FormatKind::VideoInfo, 0, 320, -10, 24, fourcc::RGB);
+  VideoPicture pic{};
+  pic.Plane[0] = own.data();
+  ASSERT_TRUE(DescribePictureFromFormat(&pic, FormatKind::VideoInfo, block.data(), block.size(), nullptr, 0));
+  EXPECT_EQ(pic.Plane[0], own.data());
+  EXPECT_EQ(pic.Stride[0], 960);
 }
 
 TEST(DescribePicture, RefusesShortBlocksLargePicturesAndSmallBuffers) {

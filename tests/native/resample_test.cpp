@@ -141,6 +141,22 @@ TEST(ResamplePicture, ChannelsByFormat) {
   ASSERT_TRUE(ResamplePicture(yuvOut.pic, yuv.pic));
   EXPECT_EQ(yuvOut.Bytes()[0], 10);
   EXPECT_EQ(yuvOut.Bytes()[2], 20);
+  // I420 4x4 to 2x2: every plane is a 2x2 average.
+  uint8_t source[16 + 4 + 4], target[4 + 1 + 1];
+  for (int i = 0; i < 24; ++i) source[i] = uint8_t(i * 9);
+  VideoPicture i420{}, half{};
+  i420.FourCC = half.FourCC = fourcc::I420;
+  i420.BitCount = half.BitCount = 12;
+  i420.Width = i420.Height = 4;
+  half.Width = half.Height = 2;
+  i420.Plane[0] = source, i420.Plane[1] = source + 16, i420.Plane[2] = source + 20;
+  i420.Stride[0] = 4, i420.Stride[1] = i420.Stride[2] = 2;
+  half.Plane[0] = target, half.Plane[1] = target + 4, half.Plane[2] = target + 5;
+  half.Stride[0] = 2, half.Stride[1] = half.Stride[2] = 1;
+  ASSERT_TRUE(ResamplePicture(half, i420));
+  EXPECT_EQ(target[0], (0 + 9 + 36 + 45) >> 2);
+  EXPECT_EQ(target[4], (16 + 17 + 18 + 19) * 9 >> 2);
+  EXPECT_EQ(target[5], (20 + 21 + 22 + 23) * 9 >> 2);
   // Refusals.
   test::PackedPicture rgb24(fourcc::RGB, 24, 4, 2);
   EXPECT_FALSE(ResamplePicture(rgbOut.pic, rgb24.pic));

@@ -26,7 +26,7 @@ class FilterObject : public ::testing::Test {
   std::vector<std::wstring> EnumeratedPinIds() {
     std::vector<std::wstring> ids;
     ComPtr<IEnumPins> pins;
-    EXPECT_EQ(filter->EnumPins(pins.GetAddressOf()), S_OK);
+    EXPECT_EQ(filter->EnumPins(pins.ReleaseAndGetAddressOf()), S_OK);
     ComPtr<IPin> pin;
     while (pins && pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
       LPWSTR id = nullptr;
@@ -69,7 +69,7 @@ void PutInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t v) { memcpy(&b
 TEST_F(FilterObject, FreshFilterEnumeratesThreePins) {
   EXPECT_EQ(EnumeratedPinIds(), (std::vector<std::wstring>{L"Input 1", L"Input 2", L"Output 1"}));
   ComPtr<IPin> pin;
-  EXPECT_NE(filter->FindPin(L"~Output 2", pin.GetAddressOf()), S_OK);
+  EXPECT_NE(filter->FindPin(L"~Output 2", pin.ReleaseAndGetAddressOf()), S_OK);
   ASSERT_EQ(filter->FindPin(L"Input 2", pin.ReleaseAndGetAddressOf()), S_OK);
   PIN_DIRECTION dir;
   EXPECT_EQ(pin->QueryDirection(&dir), S_OK);
@@ -92,7 +92,7 @@ TEST_F(FilterObject, AnswersItsInterfaceTable) {
   };
   for (const Case& c : cases) {
     ComPtr<IUnknown> p;
-    EXPECT_EQ(filter->QueryInterface(c.iid, reinterpret_cast<void**>(p.GetAddressOf())), c.expected);
+    EXPECT_EQ(filter->QueryInterface(c.iid, reinterpret_cast<void**>(p.ReleaseAndGetAddressOf())), c.expected);
   }
   EXPECT_EQ(filter->QueryInterface(IID_IPersistStream, nullptr), E_POINTER);
 
@@ -210,7 +210,7 @@ TEST_F(FilterObject, PauseUnconnectedIsRefusedAndStopOnlyChangesState) {
 TEST_F(FilterObject, JoinsAndLeavesAGraph) {
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                             reinterpret_cast<void**>(graph.GetAddressOf())), S_OK);
+                             reinterpret_cast<void**>(graph.ReleaseAndGetAddressOf())), S_OK);
   ASSERT_EQ(graph->AddFilter(filter.Get(), L"Twinloom"), S_OK);
   FILTER_INFO info{};
   ASSERT_EQ(filter->QueryFilterInfo(&info), S_OK);

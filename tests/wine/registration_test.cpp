@@ -87,13 +87,13 @@ TEST(Registration, RegisteredDeviceBindsToTheCaptureFilter) {
   ComInit com;
   ASSERT_EQ(Export("DllRegisterServer")(), S_OK);
   ComPtr<IBindCtx> bind;
-  ASSERT_EQ(CreateBindCtx(0, bind.GetAddressOf()), S_OK);
+  ASSERT_EQ(CreateBindCtx(0, bind.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<IMoniker> moniker;
   ULONG eaten = 0;
-  ASSERT_EQ(MkParseDisplayName(bind.Get(), kDisplayName, &eaten, moniker.GetAddressOf()), S_OK);
+  ASSERT_EQ(MkParseDisplayName(bind.Get(), kDisplayName, &eaten, moniker.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<IBaseFilter> filter;
   EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(filter.GetAddressOf())), S_OK);
+                                  reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())), S_OK);
   CLSID clsid{};
   if (filter) {
     EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
@@ -112,7 +112,7 @@ TEST(ClassFactory, HandsOutFactoriesOnlyForIUnknownAndIClassFactory) {
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(getClassObject(kUnknownClass, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
   ComPtr<IUnknown> unknown;
-  EXPECT_EQ(getClassObject(CLSID_TW, IID_IUnknown, reinterpret_cast<void**>(unknown.GetAddressOf())), S_OK);
+  EXPECT_EQ(getClassObject(CLSID_TW, IID_IUnknown, reinterpret_cast<void**>(unknown.ReleaseAndGetAddressOf())), S_OK);
 }
 
 TEST(ClassFactory, LibraryCanUnloadOnlyWhenNoObjectLives) {

@@ -1,7 +1,7 @@
 #include "stereo_graph.h"
 
 #include "shared/tw_guids.h"
-#include "support/tw_objects.h"
+#include "support/tw_library.h"
 
 namespace twtest {
 

@@ -20,7 +20,7 @@ HRESULT TwCreate(REFCLSID clsid, REFIID iid, void** out) {
       reinterpret_cast<void*>(GetProcAddress(TwLibrary(), "DllGetClassObject")));
   if (!getClassObject) return E_FAIL;
   ComPtr<IClassFactory> factory;
-  HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf()));
+  HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
   if (FAILED(hr)) return hr;
   return factory->CreateInstance(nullptr, iid, out);
 }
@@ -29,17 +29,17 @@ std::vector<DeviceEntry> ListVideoInputDevices() {
   std::vector<DeviceEntry> devices;
   ComPtr<ICreateDevEnum> devEnum;
   if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                              reinterpret_cast<void**>(devEnum.GetAddressOf()))))
+                              reinterpret_cast<void**>(devEnum.ReleaseAndGetAddressOf()))))
     return devices;
   ComPtr<IEnumMoniker> monikers;
-  if (devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.GetAddressOf(), 0) != S_OK)
+  if (devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0) != S_OK)
     return devices;
   ComPtr<IMoniker> moniker;
   while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
     DeviceEntry entry;
     ComPtr<IPropertyBag> bag;
     if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                         reinterpret_cast<void**>(bag.GetAddressOf())))) {
+                                         reinterpret_cast<void**>(bag.ReleaseAndGetAddressOf())))) {
       VARIANT v;
       VariantInit(&v);
       if (SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR) entry.friendlyName = v.bstrVal;

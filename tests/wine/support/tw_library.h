@@ -3,23 +3,22 @@
 
 #include <windows.h>
 #include <dshow.h>
-#include <wrl/client.h>
+#include "baseclasses/com_ptr.h"
 
 #include <string>
 #include <vector>
-
-#include "support/tw_objects.h"
-
-using Microsoft::WRL::ComPtr;
 
 // Loads the library once per process.
 HMODULE TwLibrary();
 std::wstring TwLibraryPath();
 
+// Creates an object through the library's own class factory (no registration needed).
+HRESULT TwCreate(REFCLSID clsid, REFIID iid, void** out);
+
 template <typename T>
 ComPtr<T> TwCreate(REFCLSID clsid) {
   ComPtr<T> p;
-  TwCreate(clsid, __uuidof(T), reinterpret_cast<void**>(p.GetAddressOf()));
+  TwCreate(clsid, __uuidof(T), reinterpret_cast<void**>(p.ReleaseAndGetAddressOf()));
   return p;
 }
 
@@ -36,3 +35,6 @@ struct DeviceEntry {
   CLSID clsid{};
 };
 std::vector<DeviceEntry> ListVideoInputDevices();
+
+// Deletes HKCU\Software\Corvane\Twinloom so that a filter starts from its constructor values.
+void DeleteSettingsKey();
