@@ -115,8 +115,11 @@ HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
   if (!allocator || !request) return E_POINTER;
   // One buffer: each eye is written straight into it.
   request->cBuffers = 1;
-  if (const BITMAPINFOHEADER* header = VideoBitmapHeader(&m_mt)) {
-    request->cbBuffer = static_cast<long>(header->biSizeImage ? header->biSizeImage : VideoImageBytes(&m_mt));
+  // Other formats keep the requested size; a picture past 32 bits of bytes cannot be held.
+  if (VideoBitmapHeader(&m_mt)) {
+    const int64_t bytes = VideoImageBytes(&m_mt);
+    if (bytes <= 0 || bytes > INT32_MAX) return E_FAIL;
+    request->cbBuffer = static_cast<long>(bytes);
   }
   ALLOCATOR_PROPERTIES actual = {};
   HRESULT hr = allocator->SetProperties(request, &actual);

@@ -179,6 +179,7 @@ TEST(ControlStream, SamplesPassUnchanged) {
 }
 
 struct DualCase {
+    const char* name;
     bool swap;
     int eyeOnOutput1;
 };
@@ -212,7 +213,9 @@ TEST_P(DualStream, OneSamplePerOutputPerPair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Swap, DualStream, ::testing::Values(DualCase{false, 0}, DualCase{true, 1}));
+INSTANTIATE_TEST_SUITE_P(Swap, DualStream,
+                         ::testing::Values(DualCase{"LeftOnOutput1", false, 0}, DualCase{"SwappedRightOnOutput1", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With "~Output 2" unconnected, the stream events reach "Output 1" from each input.
 TEST(DualStream, StreamEventsReachTheConnectedOutput) {
@@ -330,6 +333,79 @@ TEST(SampleChecks, SwapChangedMidFrameKeepsThePlacementOfTheFrame) {
     EXPECT_TRUE(EyeAreaHolds(frames[0].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
     EXPECT_TRUE(EyeAreaHolds(frames[1].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 1, 1));
     EXPECT_TRUE(EyeAreaHolds(frames[1].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 0, 1));
+}
+
+// Left eye type as a VIDEOINFOHEADER2 with the given picture aspect ratio and interlace flags.
+CMediaType EyeType2(DWORD aspectX, DWORD aspectY, DWORD interlace) {
+    CMediaType mt = EyeType(TWColorspace_UYVY, 16, 4);
+    VIDEOINFOHEADER old = *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format());
+    auto* vih2 = reinterpret_cast<VIDEOINFOHEADER2*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+    ZeroMemory(vih2, sizeof(*vih2));
+    vih2->rcSource = old.rcSource;
+    vih2->rcTarget = old.rcTarget;
+    vih2->AvgTimePerFrame = old.AvgTimePerFrame;
+    vih2->bmiHeader = old.bmiHeader;
+    vih2->dwPictAspectRatioX = aspectX;
+    vih2->dwPictAspectRatioY = aspectY;
+    vih2->dwInterlaceFlags = interlace;
+    mt.SetFormatType(&FORMAT_VideoInfo2);
+    return mt;
+}
+
+TEST(FormatChange, AspectAlwaysFollowedInterlaceOnlyOnce) {
+    const DWORD interlaced = AMINTERLACE_IsInterlaced;
+    // Types the left samples carry, by frame: none, interlace only, interlace only again, aspect.
+    static const CMediaType changes[4] = {CMediaType(), EyeType2(4, 3, interlaced), EyeType2(4, 3, 0),
+                                          EyeType2(16, 9, 0)};
+    StereoGraphConfig config;
+    PushSourceConfig left, right;
+    left.timeStamps = right.timeStamps = TimeStamps::Untimed;
+    left.mediaTypes.push_back(EyeType2(4, 3, 0));
+    right.mediaTypes.push_back(EyeType2(4, 3, 0));
+    left.beforeDeliver = [](IMediaSample* sample, const FrameInfo& info) {
+        if (info.frameNumber > 0 && info.frameNumber < 4) sample->SetMediaType(const_cast<CMediaType*>(&changes[info.frameNumber]));
+    };
+    StereoGraph g(config, left, right);
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(*g.sinks[0]->Pin()->ConnectionType().FormatType(), FORMAT_VideoInfo2);
+    ASSERT_EQ(g.Run(), S_OK);
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_EQ(g.Push(0), S_OK);
+        ASSERT_EQ(g.Push(1), S_OK);
+    }
+    ASSERT_TRUE(g.sinks[0]->WaitForSamples(5, 5000));
+    std::vector<RecordedSample> frames = g.sinks[0]->Samples();
+    const bool followed[5] = {false, true, false, true, false};
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(frames[n].mediaType.has_value(), followed[n]) << "frame " << n;
+    if (frames[1].mediaType) {
+        const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(frames[1].mediaType->Format());
+        EXPECT_EQ(vih2->dwInterlaceFlags, interlaced);
+        EXPECT_EQ(vih2->dwPictAspectRatioX, 8u);  // 4:3 side by side
+        EXPECT_EQ(vih2->dwPictAspectRatioY, 3u);
+    }
+    if (frames[3].mediaType) {
+        const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(frames[3].mediaType->Format());
+        EXPECT_EQ(vih2->dwInterlaceFlags, 0u);
+        EXPECT_EQ(vih2->dwPictAspectRatioX, 32u);  // 16:9 side by side
+        EXPECT_EQ(vih2->dwPictAspectRatioY, 9u);
+    }
+}
+
+TEST(StreamControl, DiscardedSamplesReturnAtOnce) {
+    StereoGraphConfig config;
+    PushSourceConfig side;
+    side.timeStamps = TimeStamps::Untimed;
+    StereoGraph g(config, side, side);
+    ASSERT_EQ(g.Build(), S_OK);
+    ComPtr<IAMStreamControl> control;
+    ASSERT_EQ(g.tw.Pin(L"Input 1")->QueryInterface(IID_IAMStreamControl, control.AsVoidOut()), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_EQ(control->StopAt(nullptr, FALSE, 0), S_OK);
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(g.Push(0), S_OK);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), 0);
+    ASSERT_EQ(g.Push(1), S_OK);
+    Sleep(50);
+    EXPECT_EQ(g.sinks[0]->SampleCount(), 0u);
 }
 
 TEST(Streaming, SamplesRefusedWhileOutput1Unconnected) {
