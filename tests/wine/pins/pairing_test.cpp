@@ -18,6 +18,14 @@ constexpr REFERENCE_TIME kDuration = 400000;
 constexpr long kEyeRowBytes = 32;
 constexpr long kRows = 4;
 
+// The two halves of a side-by-side (left first) frame hold these source frames.
+::testing::AssertionResult HalvesHold(const std::vector<BYTE>& frame, long leftFrame, long rightFrame, BYTE leftEye = 0) {
+    const BYTE rightEye = static_cast<BYTE>(1 - leftEye);
+    ::testing::AssertionResult left = EyeAreaHolds(frame, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, leftEye, leftFrame);
+    if (!left) return left;
+    return EyeAreaHolds(frame, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, rightEye, rightFrame);
+}
+
 struct Push {
     int side;
     REFERENCE_TIME start;  // from kBase
@@ -63,8 +71,7 @@ TEST_P(TimestampPairing, FramesTimesAndDrops) {
         EXPECT_FALSE(f.discontinuity);
         ASSERT_EQ(f.bytes.size(), size_t(2 * kEyeRowBytes * kRows));
         // SideBySideLF: the left eye fills the left half.
-        EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, e.leftFrame));
-        EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, e.rightFrame));
+        EXPECT_TRUE(HalvesHold(f.bytes, e.leftFrame, e.rightFrame));
     }
     EXPECT_EQ(g.tw.Property(TWProperty_FramesProcessed), int(c.frames.size()));
     EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), c.dropped1);
@@ -98,25 +105,19 @@ TEST_P(UntimedFrames, StampedFromTheCounter) {
     const UntimedCase& c = GetParam();
     StereoGraphConfig config;
     config.frameTime = c.framerate;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
+    PushSourceConfig side = UntimedSource();
     side.mediaTypes.push_back(EyeType(config.colorspace, config.width, config.height, c.avgTimePerFrame));
     StereoGraph g(config, side, side);
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    for (int n = 0; n < 5; ++n) {
-        ASSERT_EQ(g.Push(0), S_OK);
-        ASSERT_EQ(g.Push(1), S_OK);
-    }
-    ASSERT_TRUE(g.sinks[0]->WaitForSamples(5, 5000));
-    std::vector<RecordedSample> frames = g.sinks[0]->Samples();
+    ASSERT_TRUE(g.PushPairs(5));
+    std::vector<RecordedSample> frames = g.WaitForFrames(5);
     ASSERT_EQ(frames.size(), 5u);
     for (int n = 0; n < 5; ++n) {
         EXPECT_TRUE(frames[n].hasStop);
         EXPECT_EQ(frames[n].start, n * c.frameTime);
         EXPECT_EQ(frames[n].stop, (n + 1) * c.frameTime);
-        EXPECT_TRUE(EyeAreaHolds(frames[n].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, n));
-        EXPECT_TRUE(EyeAreaHolds(frames[n].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, n));
+        EXPECT_TRUE(HalvesHold(frames[n].bytes, n, n));
     }
 }
 
@@ -128,38 +129,32 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, UntimedFrames,
 TEST(UntimedFrames, NoFrameTimeNoTimes) {
     StereoGraphConfig config;
     config.frameTime = 0;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
+    PushSourceConfig side = UntimedSource();
     side.mediaTypes.push_back(EyeType(config.colorspace, config.width, config.height, 0));
     StereoGraph g(config, side, side);
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     EXPECT_FALSE(g.sinks[0]->Samples()[0].hasStart);
 }
 
 TEST(StopMidFrame, StartsFresh) {
     StereoGraphConfig config;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
     ASSERT_EQ(g.Push(0), S_OK);  // one eye of a frame
     ASSERT_EQ(g.Stop(), S_OK);
     EXPECT_EQ(g.sinks[0]->SampleCount(), 0u);
     ASSERT_EQ(g.Run(), S_OK);
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     RecordedSample f = g.sinks[0]->Samples()[0];
     // The left-sample counter restarted with the run; the frame holds the new left sample.
     EXPECT_EQ(f.start, 0);
     EXPECT_EQ(f.stop, kDuration);
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 0));
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
+    EXPECT_TRUE(HalvesHold(f.bytes, 0, 0));
     EXPECT_EQ(g.tw.Property(TWProperty_FramesProcessed), 1);
 }
 
@@ -191,15 +186,10 @@ TEST_P(DualStream, OneSamplePerOutputPerPair) {
     config.layout = TWLayout_DualStream;
     config.outputs = 2;
     if (GetParam().swap) config.options |= TWOption_SwapEyes;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    for (int n = 0; n < 3; ++n) {
-        ASSERT_EQ(g.Push(0), S_OK);
-        ASSERT_EQ(g.Push(1), S_OK);
-    }
+    ASSERT_TRUE(g.PushPairs(3));
     for (int out = 0; out < 2; ++out) {
         SCOPED_TRACE(out);
         ASSERT_TRUE(g.sinks[out]->WaitForSamples(3, 5000));
@@ -222,9 +212,7 @@ TEST(DualStream, StreamEventsReachTheConnectedOutput) {
     StereoGraphConfig config;
     config.layout = TWLayout_DualStream;
     config.outputs = 1;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
     // A flush drops what the output queue holds, segments included: flush both sides first.
@@ -234,8 +222,7 @@ TEST(DualStream, StreamEventsReachTheConnectedOutput) {
     }
     for (int s = 0; s < 2; ++s) EXPECT_EQ(g.sources[s]->Pin()->DeliverNewSegment(0, kDuration * 10, 1.0), S_OK);
     // "Output 1" is not left flushing: the next pair arrives, with the left eye.
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     EXPECT_TRUE(EyeAreaHolds(g.sinks[0]->Samples()[0].bytes, kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 0));
     for (int s = 0; s < 2; ++s) EXPECT_EQ(g.sources[s]->Pin()->DeliverEndOfStream(), S_OK);
@@ -291,8 +278,7 @@ TEST(SampleChecks, ShortInputSampleIsDroppedNotRead) {
     ASSERT_EQ(g.Push(0), S_OK);
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     RecordedSample f = g.sinks[0]->Samples()[0];
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 1));
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
+    EXPECT_TRUE(HalvesHold(f.bytes, 1, 0));
 }
 
 TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
@@ -301,13 +287,10 @@ TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
     config.colorspace = TWColorspace_RGB24;
     config.width = 5;
     config.height = 2;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     RecordedSample f = g.sinks[0]->Samples()[0];
     EXPECT_EQ(f.bytes.size(), 64u);
@@ -316,9 +299,7 @@ TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
 
 TEST(SampleChecks, SwapChangedMidFrameKeepsThePlacementOfTheFrame) {
     StereoGraphConfig config;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
     ASSERT_EQ(g.Push(0), S_OK);
@@ -329,26 +310,14 @@ TEST(SampleChecks, SwapChangedMidFrameKeepsThePlacementOfTheFrame) {
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(2, 5000));
     std::vector<RecordedSample> frames = g.sinks[0]->Samples();
     // The first frame keeps the placement it began with; the next one is swapped.
-    EXPECT_TRUE(EyeAreaHolds(frames[0].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 0));
-    EXPECT_TRUE(EyeAreaHolds(frames[0].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
-    EXPECT_TRUE(EyeAreaHolds(frames[1].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 1, 1));
-    EXPECT_TRUE(EyeAreaHolds(frames[1].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 0, 1));
+    EXPECT_TRUE(HalvesHold(frames[0].bytes, 0, 0));
+    EXPECT_TRUE(HalvesHold(frames[1].bytes, 1, 1, 1));
 }
 
-// Left eye type as a VIDEOINFOHEADER2 with the given picture aspect ratio and interlace flags.
+// The eye as a VIDEOINFOHEADER2 type with the given picture aspect ratio and interlace flags.
 CMediaType EyeType2(DWORD aspectX, DWORD aspectY, DWORD interlace) {
     CMediaType mt = EyeType(TWColorspace_UYVY, 16, 4);
-    VIDEOINFOHEADER old = *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format());
-    auto* vih2 = reinterpret_cast<VIDEOINFOHEADER2*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
-    ZeroMemory(vih2, sizeof(*vih2));
-    vih2->rcSource = old.rcSource;
-    vih2->rcTarget = old.rcTarget;
-    vih2->AvgTimePerFrame = old.AvgTimePerFrame;
-    vih2->bmiHeader = old.bmiHeader;
-    vih2->dwPictAspectRatioX = aspectX;
-    vih2->dwPictAspectRatioY = aspectY;
-    vih2->dwInterlaceFlags = interlace;
-    mt.SetFormatType(&FORMAT_VideoInfo2);
+    ToVideoInfo2(mt, aspectX, aspectY, interlace);
     return mt;
 }
 
@@ -369,12 +338,8 @@ TEST(FormatChange, AspectAlwaysFollowedInterlaceOnlyOnce) {
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(*g.sinks[0]->Pin()->ConnectionType().FormatType(), FORMAT_VideoInfo2);
     ASSERT_EQ(g.Run(), S_OK);
-    for (int n = 0; n < 5; ++n) {
-        ASSERT_EQ(g.Push(0), S_OK);
-        ASSERT_EQ(g.Push(1), S_OK);
-    }
-    ASSERT_TRUE(g.sinks[0]->WaitForSamples(5, 5000));
-    std::vector<RecordedSample> frames = g.sinks[0]->Samples();
+    ASSERT_TRUE(g.PushPairs(5));
+    std::vector<RecordedSample> frames = g.WaitForFrames(5);
     const bool followed[5] = {false, true, false, true, false};
     for (int n = 0; n < 5; ++n) EXPECT_EQ(frames[n].mediaType.has_value(), followed[n]) << "frame " << n;
     if (frames[1].mediaType) {
@@ -393,9 +358,7 @@ TEST(FormatChange, AspectAlwaysFollowedInterlaceOnlyOnce) {
 
 TEST(StreamControl, DiscardedSamplesReturnAtOnce) {
     StereoGraphConfig config;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ComPtr<IAMStreamControl> control;
     ASSERT_EQ(g.tw.Pin(L"Input 1")->QueryInterface(IID_IAMStreamControl, control.AsVoidOut()), S_OK);

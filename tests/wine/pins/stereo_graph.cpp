@@ -20,6 +20,26 @@ CMediaType EyeType(int colorspace, LONG width, LONG height, REFERENCE_TIME avgTi
     }
 }
 
+void ToVideoInfo2(CMediaType& mt, DWORD aspectX, DWORD aspectY, DWORD interlaceFlags) {
+    VIDEOINFOHEADER old = *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format());
+    auto* vih2 = reinterpret_cast<VIDEOINFOHEADER2*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+    ZeroMemory(vih2, sizeof(*vih2));
+    vih2->rcSource = old.rcSource;
+    vih2->rcTarget = old.rcTarget;
+    vih2->AvgTimePerFrame = old.AvgTimePerFrame;
+    vih2->bmiHeader = old.bmiHeader;
+    vih2->dwPictAspectRatioX = aspectX;
+    vih2->dwPictAspectRatioY = aspectY;
+    vih2->dwInterlaceFlags = interlaceFlags;
+    mt.SetFormatType(&FORMAT_VideoInfo2);
+}
+
+PushSourceConfig UntimedSource() {
+    PushSourceConfig config;
+    config.timeStamps = TimeStamps::Untimed;
+    return config;
+}
+
 CaptureFilter::CaptureFilter() {
     DeleteSettingsKey();
     EXPECT_EQ(TwCreate(CLSID_TW, IID_IBaseFilter, filter.AsVoidOut()), S_OK);
@@ -99,6 +119,21 @@ HRESULT StereoGraph::Build() {
         if (FAILED(hr)) return hr;
     }
     return S_OK;
+}
+
+::testing::AssertionResult StereoGraph::PushPairs(int pairs) {
+    for (int n = 0; n < pairs; ++n) {
+        for (int side = 0; side < 2; ++side) {
+            HRESULT hr = Push(side);
+            if (hr != S_OK) return ::testing::AssertionFailure() << "pair " << n << " side " << side << ": " << hr;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<RecordedSample> StereoGraph::WaitForFrames(size_t count, int sink) {
+    sinks[sink]->WaitForSamples(count, 5000);
+    return sinks[sink]->Samples();
 }
 
 ComPtr<IMediaControl> StereoGraph::Control() {
