@@ -281,6 +281,38 @@ TEST(SampleChecks, ShortInputSampleIsDroppedNotRead) {
     EXPECT_TRUE(HalvesHold(f.bytes, 1, 0));
 }
 
+// A downstream type narrower than the frame (the width is not checked at connection) gets a
+// buffer too small for the frame: no eye is written into it, each is dropped and counted.
+TEST(SampleChecks, OutputBufferTooSmallIsNotWritten) {
+    CMediaType narrow = EyeType(TWColorspace_UYVY, 8, kRows);
+    StereoGraphConfig config;
+    config.outputType = &narrow;
+    StereoGraph g(config, UntimedSource(), UntimedSource());
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_TRUE(g.PushPairs(2));
+    Sleep(50);
+    EXPECT_EQ(g.sinks[0]->SampleCount(), 0u);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), 2);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped2), 2);
+}
+
+TEST(ArrivalPairing, PairsSamplesThatArriveTogether) {
+    StereoGraphConfig config;
+    config.options = 0;  // pair by arrival
+    StereoGraph g(config);
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_TRUE(g.PushPairs(3));
+    std::vector<RecordedSample> frames = g.WaitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    for (long n = 0; n < 3; ++n) {
+        EXPECT_TRUE(HalvesHold(frames[n].bytes, n, n));
+        EXPECT_EQ(frames[n].start, n * kDuration);  // the left sample's own times
+    }
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1) + g.tw.Property(TWProperty_FramesDropped2), 0);
+}
+
 TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
     // RGB24 eyes of 5 x 2: side by side 10 pixels, 30 bytes a row padded to 32.
     StereoGraphConfig config;

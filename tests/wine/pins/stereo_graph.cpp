@@ -115,7 +115,7 @@ HRESULT StereoGraph::Build() {
     }
     const wchar_t* outputs[2] = {L"Output 1", L"~Output 2"};
     for (int i = 0; i < config.outputs; ++i) {
-        hr = graph->ConnectDirect(tw.Pin(outputs[i]), sinks[i]->Pin(), nullptr);
+        hr = graph->ConnectDirect(tw.Pin(outputs[i]), sinks[i]->Pin(), i == 0 ? config.outputType : nullptr);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

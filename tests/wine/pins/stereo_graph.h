@@ -43,6 +43,7 @@ struct StereoGraphConfig {
     REFERENCE_TIME frameTime = 400000;
     int options = TWOption_UseTimestamps;  // TWProperty_Options
     int outputs = 1;                       // sinks to connect ("Output 1", then "~Output 2")
+    const AM_MEDIA_TYPE* outputType = nullptr;  // proposed for "Output 1" (NULL: negotiated)
 };
 
 class StereoGraph {
