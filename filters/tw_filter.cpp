@@ -177,18 +177,8 @@ STDMETHODIMP CTW::Stop() {
   for (int i = 0; i < m_settings.OutputCount && i < kOutputPinCount; ++i) {
     if (m_outputs[i]) m_outputs[i]->Inactive();
   }
-  for (int side = 0; side < kInputCount; ++side) {
-    SetEvent(m_pacingEvents[side]);
-    InterlockedExchange(&m_pacingTimeouts[side], 0);
-  }
-  if (m_outputBuffersTaken) {
-    for (IMediaSample*& sample : m_heldOutputSamples) {
-      if (sample) sample->Release();
-      sample = nullptr;
-    }
-    m_pending[0] = m_pending[1] = true;
-    m_outputBuffersTaken = false;
-  }
+  for (int side = 0; side < kInputCount; ++side) ResumeInput(side);
+  if (m_outputBuffersTaken) ReleaseFrameInProgress();
   m_State = State_Stopped;
   m_leftSampleCount = 0;
   return S_OK;
@@ -234,8 +224,6 @@ STDMETHODIMP CTW::GetPages(CAUUID* pages) {
   pages->cElems = n;
   return S_OK;
 }
-
-void CTW::BuildLevelsTable() {}
 
 int CTW::SizeMax() { return TWPersistRecord::Size; }
 

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "baseclasses/streams.h"
+#include "pairing/frame_pairing.h"
+#include "picture/levels_table.h"
 #include "filters/tw_settings.h"
 #include "shared/tw_config.h"
 
@@ -47,6 +50,21 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   CCritSec* DeviceControlLock() { return &m_deviceControlLock; }
   const TWSettings& Settings() const { return m_settings; }
   bool NoOutputConnected() const { return m_noOutputConnected; }
+
+  // Pins and streaming (tw_input_pin.cpp, tw_output_pin.cpp, sample_pairing.cpp).
+  CTWInputPin* InputPin(int side) const { return m_inputs[side]; }
+  CTWOutputPin* OutputPin(int index) const { return m_outputs[index]; }
+  // Outputs that take part in streaming: 2 in DualStream, else 1.
+  int OutputCount() const;
+  // Calls fn on each active output that is connected; the first failure, else S_OK.
+  HRESULT ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn);
+  void SetNoOutputConnected(bool none) { m_noOutputConnected = none; }
+  // An input connected: an interlace-only change of "Input 1"'s format may be followed once.
+  void AllowInterlaceAdoption() { m_interlaceAdoption = true; }
+  // The side's pacing wait, before its receive lock.
+  void WaitForPacing(int side);
+  // One accepted sample of a side, under the receive lock.
+  HRESULT ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWORD arrivalMs);
 
   // Capture chain: builds the devices' chain to the inputs when "Output 1" connects, and takes
   // everything it added out of the graph again.
@@ -112,11 +130,10 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
 
   // Pacing: one manual-reset event per input, created signalled.
   HANDLE m_pacingEvents[2] = {};
-  volatile LONG m_pacingTimeouts[2] = {};
+  std::atomic<DWORD> m_pacingTimeouts[2] = {};
 
   // Pairing state released by Stop.
   IMediaSample* m_heldOutputSamples[2] = {};
-  bool m_pending[2] = {true, true};
   bool m_outputBuffersTaken = false;
   LONG m_leftSampleCount = 0;
 
@@ -139,4 +156,28 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;
   bool m_timerPeriodSet = false;
+
+  // Frame cycle (sample_pairing.cpp, frame_composition.cpp); guarded by the receive lock.
+  HRESULT AbandonFrame(HRESULT hr);
+  void ReleaseFrameInProgress();
+  void ApplyPacing(const tw::PairingOutcome& outcome);
+  HRESULT GetOutputBuffer(int index, IMediaSample* input, IMediaSample** out);
+  void FollowInputFormat(int side, IMediaSample* sample);
+  void FollowFormatChange();
+  void PrepareOutputSample(int index, IMediaSample* input);
+  HRESULT DeliverOutputFrame();
+  // Writes the eye into its output's frame; false when the pictures do not fit (the eye is dropped).
+  bool ComposeEye(int eye, IMediaSample* sample);
+
+  tw::FramePairing m_pairing;
+  int m_frameLayout = 0;  // layout and swap of the frame in progress, taken with its buffers
+  bool m_frameSwapEyes = false;
+  int64_t m_frameTimeInUse = 0;
+  bool m_formatChange = false;
+  std::atomic<bool> m_interlaceAdoption{true};
+  // Whether a side's pacing event is known to be set: spares the event calls that change nothing.
+  // Set before the event is set and cleared after it is reset, so "open" always means set.
+  std::atomic<bool> m_pacingOpen[2] = {true, true};
+  tw::LevelsTablePair m_levels;
 };
+

@@ -37,7 +37,7 @@ TEST(AudioSlaving, AcceptsOnlyPcmInTheAudioMajorType) {
 
 TEST(AudioSlaving, PassesPcmByteForByteWithItsTimesRemoved) {
     PushSourceConfig source = SourceOf(PcmType());
-    source.decorate = [](IMediaSample* s, const FrameInfo& info) {
+    source.beforeDeliver = [](IMediaSample* s, const FrameInfo& info) {
         LONGLONG m0 = info.frameNumber * 1024, m1 = m0 + 1024;
         s->SetMediaTime(&m0, &m1);
     };

@@ -72,7 +72,7 @@ TEST(MSBStream, SamplesAndStreamEventsPassInQueueOrderWithAllTheirProperties) {
         std::vector<RecordedSample> sent;
         PushSourceConfig source = SourceOf(kFrameType);
         const CMediaType changed = MakeVideoType(MEDIASUBTYPE_RGB32, 64, 48, 32, BI_RGB, 333333);
-        source.decorate = [&](IMediaSample* s, const FrameInfo& info) {
+        source.beforeDeliver = [&](IMediaSample* s, const FrameInfo& info) {
             LONGLONG m0 = 1000 + info.frameNumber, m1 = 2000 + info.frameNumber;
             REFERENCE_TIME start = info.start;
             switch (info.frameNumber) {
@@ -163,7 +163,7 @@ TEST(MSBStream, CopyModeTakesFixedSizeTypesOnlyAndDropsWhatDoesNotFit) {
         // Frames 1 and 3 are larger than the connection type's samples.
         PushSourceConfig source = SourceOf(kFrameType);
         source.bufferSize = 20000;
-        source.decorate = [](IMediaSample* s, const FrameInfo& info) {
+        source.beforeDeliver = [](IMediaSample* s, const FrameInfo& info) {
             if (info.frameNumber % 2) s->SetActualDataLength(20000);
         };
         FilterGraph3 g(CLSID_MSB, source, SinkFor(mode));
@@ -211,7 +211,7 @@ TEST(MSBStream, FullPoolBlocksReceptionWhenWaiting) {
 TEST(MSBStream, FullPoolDropsAndCountsWithoutBlockingButWaitsForATypeChange) {
     PushSourceConfig source = SourceOf(kFrameType);
     const CMediaType changed = MakeVideoType(MEDIASUBTYPE_RGB32, 64, 48, 32, BI_RGB, 333333);
-    source.decorate = [&](IMediaSample* s, const FrameInfo& info) {
+    source.beforeDeliver = [&](IMediaSample* s, const FrameInfo& info) {
         if (info.frameNumber == 10) s->SetMediaType(const_cast<CMediaType*>(&changed));
     };
     HeldBufferGraph g(2, false, source);

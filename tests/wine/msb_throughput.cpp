@@ -41,7 +41,7 @@ double BufferFramesPerSecond(bool lend) {
     source.buffers = 4;
     source.fill = [](BYTE*, long, const FrameInfo&) {};  // the source's own cost stays out
     RecordingSinkConfig sink;
-    sink.keepData = false;
+    sink.recordBytes = false;
     sink.insistOnOwnAllocator = !lend;
     FilterGraph3 g(CLSID_MSB, source, sink);
     if (FAILED(g.Connect()) || FAILED(g.control->Run())) return 0;
