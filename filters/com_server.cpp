@@ -3,6 +3,9 @@
 #include <olectl.h>
 
 #include "baseclasses/streams.h"
+#include "filters/audio_slaving_filter.h"
+#include "filters/enforce_format_filter.h"
+#include "filters/media_sample_buffer.h"
 #include "filters/tw_filter.h"
 #include "shared/tw_guids.h"
 #include "shared/tw_types.h"
@@ -19,6 +22,11 @@ const AMOVIESETUP_PIN kSetupPins[] = {
 };
 
 const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, L"Corvane Twinloom", MERIT_DO_NOT_USE, 3, kSetupPins};
+
+// The auxiliary filters list pins B and C: one input, one output.
+const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, L"Corvane Enforce Format Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, L"Corvane Audio Slaving Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, L"Corvane Media Sample Buffer", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 
 const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 const REGFILTERPINS2 kDevicePins[] = {
@@ -68,6 +76,9 @@ class ComScope {
 
 CFactoryTemplate g_Templates[] = {
     {L"Corvane Twinloom", &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+    {L"Corvane Enforce Format Filter", &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
+    {L"Corvane Audio Slaving Filter", &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
+    {L"Corvane Media Sample Buffer", &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -7,13 +7,14 @@
 void CTW::ResumeInput(int side) {
   if (side < 0 || side > 1) return;
   m_pacingTimeouts[side] = 0;
+  m_pacingOpen[side] = true;
   SetEvent(m_pacingEvents[side]);
 }
 
 void CTW::WaitForPacing(int side) {
   // A time-out lets the sample through; 0 does not wait.
   const DWORD timeout = m_pacingTimeouts[side];
-  if (timeout) WaitForSingleObject(m_pacingEvents[side], timeout);
+  if (timeout && !m_pacingOpen[side]) WaitForSingleObject(m_pacingEvents[side], timeout);
 }
 
 void CTW::ApplyPacing(const tw::PairingOutcome& outcome) {
@@ -22,8 +23,11 @@ void CTW::ApplyPacing(const tw::PairingOutcome& outcome) {
     if (pacing.action == tw::PacingAction::Hold) {
       m_pacingTimeouts[side] = pacing.timeoutMs;
       ResetEvent(m_pacingEvents[side]);
+      m_pacingOpen[side] = false;
     } else if (pacing.action == tw::PacingAction::Release) {
-      ResumeInput(side);
+      m_pacingTimeouts[side] = 0;
+      // Under the receive lock, as every hold: only a resume from elsewhere can open it meanwhile.
+      if (!m_pacingOpen[side].exchange(true)) SetEvent(m_pacingEvents[side]);
     }
   }
 }

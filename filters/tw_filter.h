@@ -205,6 +205,9 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   int64_t m_frameTimeInUse = 0;
   bool m_formatChange = false;
   std::atomic<bool> m_interlaceAdoption{true};
+  // Whether a side's pacing event is known to be set: spares the event calls that change nothing.
+  // Set before the event is set and cleared after it is reset, so "open" always means set.
+  std::atomic<bool> m_pacingOpen[2] = {true, true};
   tw::LevelsTablePair m_levels;
 };
 

@@ -117,8 +117,11 @@ HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
   // copies into buffers of the same allocator (Wine's Smart Tee shares its input's allocator with its
   // outputs) take one while the frame it copies still holds the other.
   request->cBuffers = 2;
-  if (const BITMAPINFOHEADER* header = VideoBitmapHeader(&m_mt)) {
-    request->cbBuffer = static_cast<long>(header->biSizeImage ? header->biSizeImage : VideoImageBytes(&m_mt));
+  // Other formats keep the requested size; a picture past 32 bits of bytes cannot be held.
+  if (VideoBitmapHeader(&m_mt)) {
+    const int64_t bytes = VideoImageBytes(&m_mt);
+    if (bytes <= 0 || bytes > INT32_MAX) return E_FAIL;
+    request->cbBuffer = static_cast<long>(bytes);
   }
   ALLOCATOR_PROPERTIES actual = {};
   HRESULT hr = allocator->SetProperties(request, &actual);

@@ -126,3 +126,40 @@ TEST(ClassFactory, LibraryCanUnloadOnlyWhenNoObjectLives) {
   }
   EXPECT_EQ(canUnload(), S_OK);
 }
+
+TEST(Registration, AuxiliaryFiltersAreRegisteredUnderTheirNames) {
+  ComInit com;
+  const struct {
+    const CLSID* clsid;
+    const wchar_t* name;
+  } filters[] = {{&CLSID_EFF, L"Corvane Enforce Format Filter"},
+                 {&CLSID_TSR, L"Corvane Audio Slaving Filter"},
+                 {&CLSID_MSB, L"Corvane Media Sample Buffer"}};
+  auto keys = [](const CLSID& clsid) {
+    wchar_t text[40];
+    StringFromGUID2(clsid, text, 40);
+    return std::make_pair(std::wstring(L"\\CLSID\\") + text,
+                          std::wstring(L"\\CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\") + text);
+  };
+  ASSERT_EQ(Export("DllRegisterServer")(), S_OK);
+  for (const auto& f : filters) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(f.name)));
+    auto [classKey, categoryKey] = keys(*f.clsid);
+    EXPECT_EQ(KeyValue(classKey.c_str(), nullptr), f.name);
+    EXPECT_EQ(KeyValue((classKey + L"\\InprocServer32").c_str(), L"ThreadingModel"), L"Both");
+    EXPECT_EQ(KeyValue(categoryKey.c_str(), L"FriendlyName"), f.name);
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(CoCreateInstance(*f.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(filter.ReleaseAndGetAddressOf())), S_OK);
+    CLSID clsid{};
+    if (filter) {
+      EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+    }
+    EXPECT_TRUE(IsEqualCLSID(clsid, *f.clsid));
+  }
+  EXPECT_EQ(Export("DllUnregisterServer")(), S_OK);
+  for (const auto& f : filters) {
+    EXPECT_FALSE(KeyOpens(keys(*f.clsid).first.c_str()));
+    EXPECT_FALSE(KeyOpens(keys(*f.clsid).second.c_str()));
+  }
+}

@@ -18,6 +18,14 @@ constexpr REFERENCE_TIME kDuration = 400000;
 constexpr long kEyeRowBytes = 32;
 constexpr long kRows = 4;
 
+// The two halves of a side-by-side (left first) frame hold these source frames.
+::testing::AssertionResult HalvesHold(const std::vector<BYTE>& frame, long leftFrame, long rightFrame, BYTE leftEye = 0) {
+    const BYTE rightEye = static_cast<BYTE>(1 - leftEye);
+    ::testing::AssertionResult left = EyeAreaHolds(frame, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, leftEye, leftFrame);
+    if (!left) return left;
+    return EyeAreaHolds(frame, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, rightEye, rightFrame);
+}
+
 struct Push {
     int side;
     REFERENCE_TIME start;  // from kBase
@@ -63,8 +71,7 @@ TEST_P(TimestampPairing, FramesTimesAndDrops) {
         EXPECT_FALSE(f.discontinuity);
         ASSERT_EQ(f.bytes.size(), size_t(2 * kEyeRowBytes * kRows));
         // SideBySideLF: the left eye fills the left half.
-        EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, e.leftFrame));
-        EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, e.rightFrame));
+        EXPECT_TRUE(HalvesHold(f.bytes, e.leftFrame, e.rightFrame));
     }
     EXPECT_EQ(g.tw.Property(TWProperty_FramesProcessed), int(c.frames.size()));
     EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), c.dropped1);
@@ -98,25 +105,19 @@ TEST_P(UntimedFrames, StampedFromTheCounter) {
     const UntimedCase& c = GetParam();
     StereoGraphConfig config;
     config.frameTime = c.framerate;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
+    PushSourceConfig side = UntimedSource();
     side.mediaTypes.push_back(EyeType(config.colorspace, config.width, config.height, c.avgTimePerFrame));
     StereoGraph g(config, side, side);
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    for (int n = 0; n < 5; ++n) {
-        ASSERT_EQ(g.Push(0), S_OK);
-        ASSERT_EQ(g.Push(1), S_OK);
-    }
-    ASSERT_TRUE(g.sinks[0]->WaitForSamples(5, 5000));
-    std::vector<RecordedSample> frames = g.sinks[0]->Samples();
+    ASSERT_TRUE(g.PushPairs(5));
+    std::vector<RecordedSample> frames = g.WaitForFrames(5);
     ASSERT_EQ(frames.size(), 5u);
     for (int n = 0; n < 5; ++n) {
         EXPECT_TRUE(frames[n].hasStop);
         EXPECT_EQ(frames[n].start, n * c.frameTime);
         EXPECT_EQ(frames[n].stop, (n + 1) * c.frameTime);
-        EXPECT_TRUE(EyeAreaHolds(frames[n].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, n));
-        EXPECT_TRUE(EyeAreaHolds(frames[n].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, n));
+        EXPECT_TRUE(HalvesHold(frames[n].bytes, n, n));
     }
 }
 
@@ -128,38 +129,32 @@ INSTANTIATE_TEST_SUITE_P(FrameTimes, UntimedFrames,
 TEST(UntimedFrames, NoFrameTimeNoTimes) {
     StereoGraphConfig config;
     config.frameTime = 0;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
+    PushSourceConfig side = UntimedSource();
     side.mediaTypes.push_back(EyeType(config.colorspace, config.width, config.height, 0));
     StereoGraph g(config, side, side);
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     EXPECT_FALSE(g.sinks[0]->Samples()[0].hasStart);
 }
 
 TEST(StopMidFrame, StartsFresh) {
     StereoGraphConfig config;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
     ASSERT_EQ(g.Push(0), S_OK);  // one eye of a frame
     ASSERT_EQ(g.Stop(), S_OK);
     EXPECT_EQ(g.sinks[0]->SampleCount(), 0u);
     ASSERT_EQ(g.Run(), S_OK);
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     RecordedSample f = g.sinks[0]->Samples()[0];
     // The left-sample counter restarted with the run; the frame holds the new left sample.
     EXPECT_EQ(f.start, 0);
     EXPECT_EQ(f.stop, kDuration);
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 0));
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
+    EXPECT_TRUE(HalvesHold(f.bytes, 0, 0));
     EXPECT_EQ(g.tw.Property(TWProperty_FramesProcessed), 1);
 }
 
@@ -179,6 +174,7 @@ TEST(ControlStream, SamplesPassUnchanged) {
 }
 
 struct DualCase {
+    const char* name;
     bool swap;
     int eyeOnOutput1;
 };
@@ -190,15 +186,10 @@ TEST_P(DualStream, OneSamplePerOutputPerPair) {
     config.layout = TWLayout_DualStream;
     config.outputs = 2;
     if (GetParam().swap) config.options |= TWOption_SwapEyes;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    for (int n = 0; n < 3; ++n) {
-        ASSERT_EQ(g.Push(0), S_OK);
-        ASSERT_EQ(g.Push(1), S_OK);
-    }
+    ASSERT_TRUE(g.PushPairs(3));
     for (int out = 0; out < 2; ++out) {
         SCOPED_TRACE(out);
         ASSERT_TRUE(g.sinks[out]->WaitForSamples(3, 5000));
@@ -212,26 +203,26 @@ TEST_P(DualStream, OneSamplePerOutputPerPair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Swap, DualStream, ::testing::Values(DualCase{false, 0}, DualCase{true, 1}));
+INSTANTIATE_TEST_SUITE_P(Swap, DualStream,
+                         ::testing::Values(DualCase{"LeftOnOutput1", false, 0}, DualCase{"SwappedRightOnOutput1", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With "~Output 2" unconnected, the stream events reach "Output 1" from each input.
 TEST(DualStream, StreamEventsReachTheConnectedOutput) {
     StereoGraphConfig config;
     config.layout = TWLayout_DualStream;
     config.outputs = 1;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
+    // A flush drops what the output queue holds, segments included: flush both sides first.
     for (int s = 0; s < 2; ++s) {
         EXPECT_EQ(g.sources[s]->Pin()->DeliverBeginFlush(), S_OK);
         EXPECT_EQ(g.sources[s]->Pin()->DeliverEndFlush(), S_OK);
-        EXPECT_EQ(g.sources[s]->Pin()->DeliverNewSegment(0, kDuration * 10, 1.0), S_OK);
     }
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(g.sources[s]->Pin()->DeliverNewSegment(0, kDuration * 10, 1.0), S_OK);
     // "Output 1" is not left flushing: the next pair arrives, with the left eye.
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     EXPECT_TRUE(EyeAreaHolds(g.sinks[0]->Samples()[0].bytes, kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 0));
     for (int s = 0; s < 2; ++s) EXPECT_EQ(g.sources[s]->Pin()->DeliverEndOfStream(), S_OK);
@@ -287,8 +278,39 @@ TEST(SampleChecks, ShortInputSampleIsDroppedNotRead) {
     ASSERT_EQ(g.Push(0), S_OK);
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     RecordedSample f = g.sinks[0]->Samples()[0];
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 1));
-    EXPECT_TRUE(EyeAreaHolds(f.bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
+    EXPECT_TRUE(HalvesHold(f.bytes, 1, 0));
+}
+
+// A downstream type narrower than the frame (the width is not checked at connection) gets a
+// buffer too small for the frame: no eye is written into it, each is dropped and counted.
+TEST(SampleChecks, OutputBufferTooSmallIsNotWritten) {
+    CMediaType narrow = EyeType(TWColorspace_UYVY, 8, kRows);
+    StereoGraphConfig config;
+    config.outputType = &narrow;
+    StereoGraph g(config, UntimedSource(), UntimedSource());
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_TRUE(g.PushPairs(2));
+    Sleep(50);
+    EXPECT_EQ(g.sinks[0]->SampleCount(), 0u);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), 2);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped2), 2);
+}
+
+TEST(ArrivalPairing, PairsSamplesThatArriveTogether) {
+    StereoGraphConfig config;
+    config.options = 0;  // pair by arrival
+    StereoGraph g(config);
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_TRUE(g.PushPairs(3));
+    std::vector<RecordedSample> frames = g.WaitForFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    for (long n = 0; n < 3; ++n) {
+        EXPECT_TRUE(HalvesHold(frames[n].bytes, n, n));
+        EXPECT_EQ(frames[n].start, n * kDuration);  // the left sample's own times
+    }
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1) + g.tw.Property(TWProperty_FramesDropped2), 0);
 }
 
 TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
@@ -297,13 +319,10 @@ TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
     config.colorspace = TWColorspace_RGB24;
     config.width = 5;
     config.height = 2;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
-    ASSERT_EQ(g.Push(0), S_OK);
-    ASSERT_EQ(g.Push(1), S_OK);
+    ASSERT_TRUE(g.PushPairs(1));
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(1, 5000));
     RecordedSample f = g.sinks[0]->Samples()[0];
     EXPECT_EQ(f.bytes.size(), 64u);
@@ -312,9 +331,7 @@ TEST(SampleChecks, DataLengthIsTheImageWithRowPadding) {
 
 TEST(SampleChecks, SwapChangedMidFrameKeepsThePlacementOfTheFrame) {
     StereoGraphConfig config;
-    PushSourceConfig side;
-    side.timeStamps = TimeStamps::Untimed;
-    StereoGraph g(config, side, side);
+    StereoGraph g(config, UntimedSource(), UntimedSource());
     ASSERT_EQ(g.Build(), S_OK);
     ASSERT_EQ(g.Run(), S_OK);
     ASSERT_EQ(g.Push(0), S_OK);
@@ -325,10 +342,65 @@ TEST(SampleChecks, SwapChangedMidFrameKeepsThePlacementOfTheFrame) {
     ASSERT_TRUE(g.sinks[0]->WaitForSamples(2, 5000));
     std::vector<RecordedSample> frames = g.sinks[0]->Samples();
     // The first frame keeps the placement it began with; the next one is swapped.
-    EXPECT_TRUE(EyeAreaHolds(frames[0].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 0, 0));
-    EXPECT_TRUE(EyeAreaHolds(frames[0].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 1, 0));
-    EXPECT_TRUE(EyeAreaHolds(frames[1].bytes, 2 * kEyeRowBytes, 0, kEyeRowBytes, kRows, 1, 1));
-    EXPECT_TRUE(EyeAreaHolds(frames[1].bytes, 2 * kEyeRowBytes, kEyeRowBytes, kEyeRowBytes, kRows, 0, 1));
+    EXPECT_TRUE(HalvesHold(frames[0].bytes, 0, 0));
+    EXPECT_TRUE(HalvesHold(frames[1].bytes, 1, 1, 1));
+}
+
+// The eye as a VIDEOINFOHEADER2 type with the given picture aspect ratio and interlace flags.
+CMediaType EyeType2(DWORD aspectX, DWORD aspectY, DWORD interlace) {
+    CMediaType mt = EyeType(TWColorspace_UYVY, 16, 4);
+    ToVideoInfo2(mt, aspectX, aspectY, interlace);
+    return mt;
+}
+
+TEST(FormatChange, AspectAlwaysFollowedInterlaceOnlyOnce) {
+    const DWORD interlaced = AMINTERLACE_IsInterlaced;
+    // Types the left samples carry, by frame: none, interlace only, interlace only again, aspect.
+    static const CMediaType changes[4] = {CMediaType(), EyeType2(4, 3, interlaced), EyeType2(4, 3, 0),
+                                          EyeType2(16, 9, 0)};
+    StereoGraphConfig config;
+    PushSourceConfig left, right;
+    left.timeStamps = right.timeStamps = TimeStamps::Untimed;
+    left.mediaTypes.push_back(EyeType2(4, 3, 0));
+    right.mediaTypes.push_back(EyeType2(4, 3, 0));
+    left.beforeDeliver = [](IMediaSample* sample, const FrameInfo& info) {
+        if (info.frameNumber > 0 && info.frameNumber < 4) sample->SetMediaType(const_cast<CMediaType*>(&changes[info.frameNumber]));
+    };
+    StereoGraph g(config, left, right);
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(*g.sinks[0]->Pin()->ConnectionType().FormatType(), FORMAT_VideoInfo2);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_TRUE(g.PushPairs(5));
+    std::vector<RecordedSample> frames = g.WaitForFrames(5);
+    const bool followed[5] = {false, true, false, true, false};
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(frames[n].mediaType.has_value(), followed[n]) << "frame " << n;
+    if (frames[1].mediaType) {
+        const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(frames[1].mediaType->Format());
+        EXPECT_EQ(vih2->dwInterlaceFlags, interlaced);
+        EXPECT_EQ(vih2->dwPictAspectRatioX, 8u);  // 4:3 side by side
+        EXPECT_EQ(vih2->dwPictAspectRatioY, 3u);
+    }
+    if (frames[3].mediaType) {
+        const auto* vih2 = reinterpret_cast<const VIDEOINFOHEADER2*>(frames[3].mediaType->Format());
+        EXPECT_EQ(vih2->dwInterlaceFlags, 0u);
+        EXPECT_EQ(vih2->dwPictAspectRatioX, 32u);  // 16:9 side by side
+        EXPECT_EQ(vih2->dwPictAspectRatioY, 9u);
+    }
+}
+
+TEST(StreamControl, DiscardedSamplesReturnAtOnce) {
+    StereoGraphConfig config;
+    StereoGraph g(config, UntimedSource(), UntimedSource());
+    ASSERT_EQ(g.Build(), S_OK);
+    ComPtr<IAMStreamControl> control;
+    ASSERT_EQ(g.tw.Pin(L"Input 1")->QueryInterface(IID_IAMStreamControl, control.AsVoidOut()), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+    ASSERT_EQ(control->StopAt(nullptr, FALSE, 0), S_OK);
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(g.Push(0), S_OK);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), 0);
+    ASSERT_EQ(g.Push(1), S_OK);
+    Sleep(50);
+    EXPECT_EQ(g.sinks[0]->SampleCount(), 0u);
 }
 
 TEST(Streaming, SamplesRefusedWhileOutput1Unconnected) {

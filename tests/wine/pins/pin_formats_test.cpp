@@ -27,21 +27,9 @@ struct InputCase {
 
 BITMAPINFOHEADER* Header(CMediaType& mt) { return &reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader; }
 
-// The same picture as a VIDEOINFOHEADER2 type.
-void ToVideoInfo2(CMediaType& mt) {
-    VIDEOINFOHEADER old = *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format());
-    auto* vih2 = reinterpret_cast<VIDEOINFOHEADER2*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
-    ZeroMemory(vih2, sizeof(*vih2));
-    vih2->rcSource = old.rcSource;
-    vih2->rcTarget = old.rcTarget;
-    vih2->AvgTimePerFrame = old.AvgTimePerFrame;
-    vih2->bmiHeader = old.bmiHeader;
-    mt.SetFormatType(&FORMAT_VideoInfo2);
-}
-
 const InputCase kInputCases[] = {
     {"ExactUyvy", TWColorspace_UYVY, [](CMediaType&) {}, true},
-    {"ExactUyvyVideoInfo2", TWColorspace_UYVY, ToVideoInfo2, true},
+    {"ExactUyvyVideoInfo2", TWColorspace_UYVY, [](CMediaType& mt) { ToVideoInfo2(mt); }, true},
     {"WiderRefused", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biWidth = 642; }, false},
     {"TallerRefused", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biHeight = 482; }, false},
     {"TopDownRefused", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biHeight = -480; }, false},

@@ -1,7 +1,7 @@
 #include "stereo_graph.h"
 
 #include "shared/tw_guids.h"
-#include "support/tw_objects.h"
+#include "support/tw_library.h"
 
 namespace twtest {
 
@@ -18,6 +18,26 @@ CMediaType EyeType(int colorspace, LONG width, LONG height, REFERENCE_TIME avgTi
     default:
         return MakeVideoType(MEDIASUBTYPE_UYVY, width, height, 16, MAKEFOURCC('U', 'Y', 'V', 'Y'), avgTimePerFrame);
     }
+}
+
+void ToVideoInfo2(CMediaType& mt, DWORD aspectX, DWORD aspectY, DWORD interlaceFlags) {
+    VIDEOINFOHEADER old = *reinterpret_cast<VIDEOINFOHEADER*>(mt.Format());
+    auto* vih2 = reinterpret_cast<VIDEOINFOHEADER2*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
+    ZeroMemory(vih2, sizeof(*vih2));
+    vih2->rcSource = old.rcSource;
+    vih2->rcTarget = old.rcTarget;
+    vih2->AvgTimePerFrame = old.AvgTimePerFrame;
+    vih2->bmiHeader = old.bmiHeader;
+    vih2->dwPictAspectRatioX = aspectX;
+    vih2->dwPictAspectRatioY = aspectY;
+    vih2->dwInterlaceFlags = interlaceFlags;
+    mt.SetFormatType(&FORMAT_VideoInfo2);
+}
+
+PushSourceConfig UntimedSource() {
+    PushSourceConfig config;
+    config.timeStamps = TimeStamps::Untimed;
+    return config;
 }
 
 CaptureFilter::CaptureFilter() {
@@ -95,10 +115,25 @@ HRESULT StereoGraph::Build() {
     }
     const wchar_t* outputs[2] = {L"Output 1", L"~Output 2"};
     for (int i = 0; i < config.outputs; ++i) {
-        hr = graph->ConnectDirect(tw.Pin(outputs[i]), sinks[i]->Pin(), nullptr);
+        hr = graph->ConnectDirect(tw.Pin(outputs[i]), sinks[i]->Pin(), i == 0 ? config.outputType : nullptr);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
+}
+
+::testing::AssertionResult StereoGraph::PushPairs(int pairs) {
+    for (int n = 0; n < pairs; ++n) {
+        for (int side = 0; side < 2; ++side) {
+            HRESULT hr = Push(side);
+            if (hr != S_OK) return ::testing::AssertionFailure() << "pair " << n << " side " << side << ": " << hr;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<RecordedSample> StereoGraph::WaitForFrames(size_t count, int sink) {
+    sinks[sink]->WaitForSamples(count, 5000);
+    return sinks[sink]->Samples();
 }
 
 ComPtr<IMediaControl> StereoGraph::Control() {

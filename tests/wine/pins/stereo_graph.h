@@ -14,6 +14,12 @@ namespace twtest {
 // The eye type a camera delivers for a colour space (VIDEOINFOHEADER, bottom-up RGB).
 CMediaType EyeType(int colorspace, LONG width, LONG height, REFERENCE_TIME avgTimePerFrame = 400000);
 
+// The same picture as a VIDEOINFOHEADER2 type, with its picture aspect ratio and interlace flags.
+void ToVideoInfo2(CMediaType& mt, DWORD aspectX = 0, DWORD aspectY = 0, DWORD interlaceFlags = 0);
+
+// A source config whose samples carry no times.
+PushSourceConfig UntimedSource();
+
 // A fresh capture filter (settings key deleted) with its configuration interface.
 struct CaptureFilter {
     ComPtr<IBaseFilter> filter;
@@ -37,6 +43,7 @@ struct StereoGraphConfig {
     REFERENCE_TIME frameTime = 400000;
     int options = TWOption_UseTimestamps;  // TWProperty_Options
     int outputs = 1;                       // sinks to connect ("Output 1", then "~Output 2")
+    const AM_MEDIA_TYPE* outputType = nullptr;  // proposed for "Output 1" (NULL: negotiated)
 };
 
 class StereoGraph {
@@ -53,6 +60,10 @@ public:
 
     // One frame from a source, pushed on the calling thread: the capture filter's answer.
     HRESULT Push(int side) { return sources[side]->Pin()->PushFrame(); }
+    // Pushes left and right frames in turn; every answer must be S_OK.
+    ::testing::AssertionResult PushPairs(int pairs);
+    // The frames a sink recorded once at least `count` arrived (fewer after five seconds).
+    std::vector<RecordedSample> WaitForFrames(size_t count, int sink = 0);
 
     CaptureFilter tw;
     ComPtr<PushSourceFilter> sources[2];

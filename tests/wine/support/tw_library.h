@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "support/tw_objects.h"
-
 // Loads the library once per process.
 HMODULE TwLibrary();
 std::wstring TwLibraryPath();
+
+// Creates an object through the library's own class factory (no registration needed).
+HRESULT TwCreate(REFCLSID clsid, REFIID iid, void** out);
 
 template <typename T>
 ComPtr<T> TwCreate(REFCLSID clsid) {
@@ -34,3 +35,6 @@ struct DeviceEntry {
   CLSID clsid{};
 };
 std::vector<DeviceEntry> ListVideoInputDevices();
+
+// Deletes HKCU\Software\Corvane\Twinloom so that a filter starts from its constructor values.
+void DeleteSettingsKey();
