@@ -41,6 +41,7 @@ struct ChainTest : ::testing::Test {
   void TearDown() override {
     TestDevices::Get().ResetConfiguration();
     DeleteSettingsKey();
+    EXPECT_EQ(boxes.Problems(), Texts{});
   }
 
   // The two cameras as left and right device, 640x480 YUY2.

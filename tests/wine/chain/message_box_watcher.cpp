@@ -20,6 +20,11 @@ std::vector<std::wstring> MessageBoxWatcher::Texts() {
   return m_texts;
 }
 
+std::vector<std::wstring> MessageBoxWatcher::Problems() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_problems;
+}
+
 void MessageBoxWatcher::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_texts.clear();
@@ -38,13 +43,26 @@ BOOL CALLBACK MessageBoxWatcher::VisitWindow(HWND window, LPARAM self) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-  wchar_t className[16] = {}, caption[64] = {};
+  wchar_t className[16] = {};
   GetClassNameW(window, className, 16);
-  GetWindowTextW(window, caption, 64);
-  if (wcscmp(className, L"#32770") == 0 && wcscmp(caption, TWProductName) == 0)
-    reinterpret_cast<MessageBoxWatcher*>(self)->Answer(window);
+  if (wcscmp(className, L"#32770") == 0) reinterpret_cast<MessageBoxWatcher*>(self)->Answer(window);
   return TRUE;
 }
+
+namespace {
+
+// The box shows the system's error icon in one of its static controls.
+BOOL CALLBACK FindErrorIcon(HWND child, LPARAM found) {
+  wchar_t className[16] = {};
+  GetClassNameW(child, className, 16);
+  if (_wcsicmp(className, L"Static") == 0 &&
+      reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)) == LoadIconW(nullptr, IDI_ERROR)) {
+    *reinterpret_cast<bool*>(found) = true;
+  }
+  return TRUE;
+}
+
+}  // namespace
 
 void MessageBoxWatcher::Answer(HWND box) {
   {
@@ -52,9 +70,14 @@ void MessageBoxWatcher::Answer(HWND box) {
     // A box stays visible for a moment after it was answered; forget boxes that are gone.
     for (auto it = m_answered.begin(); it != m_answered.end();) it = IsWindow(*it) ? std::next(it) : m_answered.erase(it);
     if (m_answered.count(box)) return;
-    wchar_t text[1024] = {};
+    wchar_t text[1024] = {}, caption[64] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    GetWindowTextW(box, caption, 64);
+    bool errorIcon = false;
+    EnumChildWindows(box, FindErrorIcon, reinterpret_cast<LPARAM>(&errorIcon));
     m_texts.push_back(text);
+    if (wcscmp(caption, TWProductName) != 0) m_problems.push_back(std::wstring(L"caption ") + caption + L": " + text);
+    if (!errorIcon) m_problems.push_back(std::wstring(L"no error icon: ") + text);
     m_answered.insert(box);
   }
   PostMessageW(box, WM_COMMAND, IDOK, 0);

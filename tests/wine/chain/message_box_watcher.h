@@ -1,4 +1,5 @@
-// Answers the product's message boxes of this process under the X display and keeps their texts.
+// Answers the message boxes of this process under the X display and keeps their texts; a box that is not
+// captioned with the product name or lacks the error icon is noted as a problem.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,8 @@ class MessageBoxWatcher {
 
   // Texts of the boxes answered so far, in order.
   std::vector<std::wstring> Texts();
+  // Boxes with another caption or without the error icon.
+  std::vector<std::wstring> Problems();
   void Clear();
 
  private:
@@ -29,5 +32,6 @@ class MessageBoxWatcher {
   HANDLE m_thread = nullptr;
   std::mutex m_mutex;
   std::vector<std::wstring> m_texts;
+  std::vector<std::wstring> m_problems;
   std::set<HWND> m_answered;
 };
