@@ -187,6 +187,7 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   bool m_deviceLoadMessageShown = false;
   bool m_connectMessageShown = false;
   std::vector<ComPtr<IBaseFilter>> m_chainFilters;
+
   // Frame cycle (sample_pairing.cpp, frame_composition.cpp); guarded by the receive lock.
   HRESULT AbandonFrame(HRESULT hr);
   void ReleaseFrameInProgress();
