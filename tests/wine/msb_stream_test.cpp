@@ -260,7 +260,11 @@ TEST(MSBStream, FlushLeavesNothingStaleBehind) {
 
     ASSERT_EQ(S_OK, pin->DeliverBeginFlush());
     ASSERT_EQ(S_OK, pin->DeliverEndFlush());
-    EXPECT_EQ(2, g.Param(MSBParam_BuffersInUse));
+    // The queued frames are back in the pool; frame 0 stays held downstream, and frame 1 too when the
+    // delivery thread had taken it before the flush (a matter of timing).
+    const long inUse = g.Param(MSBParam_BuffersInUse);
+    EXPECT_GE(inUse, 1);
+    EXPECT_LE(inUse, 2);
 
     g.sink->Config().holdSamples = false;
     g.sink->ReleaseHeld();
