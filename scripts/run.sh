@@ -40,7 +40,13 @@ raw=$out/stereo.raw
 wine "$bin/capture_stereo.exe" "$seconds" "$(winepath -w "$raw")" </dev/null >"$out/capture.txt"
 format=$(tr -d '\r' <"$out/capture.txt")
 echo "$format"
-eval "$format"  # width height pix_fmt bottom_up fps frames
+# "key=value" words: width height pix_fmt bottom_up fps frames
+for word in $format; do
+  key=${word%%=*} value=${word#*=}
+  case $key in
+    width|height|pix_fmt|bottom_up|fps|frames) printf -v "$key" '%s' "$value" ;;
+  esac
+done
 
 flip=()
 if [ "$bottom_up" = 1 ]; then flip=(-vf vflip); fi
