@@ -1,5 +1,7 @@
 #include "baseclasses/dll_register.h"
 
+#include "baseclasses/locks.h"
+
 #include <cwchar>
 
 namespace {
@@ -32,20 +34,6 @@ HRESULT WriteKey(HKEY parent, LPCWSTR subkey, LPCWSTR defaultValue, LPCWSTR valu
     }
     return hr;
 }
-
-// Balances CoInitialize for a caller that may or may not have COM.
-class ComScope {
-public:
-    ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(m_hr)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT m_hr;
-};
 
 HRESULT UnregisterAll() {
     HRESULT result = S_OK;
@@ -111,7 +99,7 @@ STDAPI AMovieSetupUnregisterServer(CLSID clsServer) {
 }
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister) {
-    ComScope com;
+    CComScope com;
     if (!bRegister) return UnregisterAll();
     HRESULT hr = RegisterAll();
     if (FAILED(hr)) UnregisterAll();

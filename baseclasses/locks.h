@@ -85,3 +85,17 @@ public:
 private:
     CHandleOwner m_hEvent;
 };
+
+// COM for the calling thread for one scope, balanced only when this scope started it.
+class CComScope {
+public:
+    CComScope() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~CComScope() {
+        if (SUCCEEDED(m_hr)) CoUninitialize();
+    }
+    CComScope(const CComScope&) = delete;
+    CComScope& operator=(const CComScope&) = delete;
+
+private:
+    HRESULT m_hr;
+};

@@ -117,24 +117,12 @@ CTransInPlaceFilter::CTransInPlaceFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID
                                          bool bModifiesData)
     : CTransformFilter(pName, pUnk, clsid), m_bModifiesData(bModifiesData) {}
 
-CBasePin* CTransInPlaceFilter::GetPin(int n) {
-    if (!m_pInput) {
-        HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow) CTransInPlaceInputPin(L"In-place input pin", this, &hr, L"Input");
-        if (m_pInput && SUCCEEDED(hr)) {
-            m_pOutput = new (std::nothrow) CTransInPlaceOutputPin(L"In-place output pin", this, &hr, L"Output");
-        }
-        if (!m_pInput || !m_pOutput || FAILED(hr)) {
-            delete m_pInput;
-            delete m_pOutput;
-            m_pInput = nullptr;
-            m_pOutput = nullptr;
-            return nullptr;
-        }
-    }
-    if (n == 0) return m_pInput;
-    if (n == 1) return m_pOutput;
-    return nullptr;
+CTransformInputPin* CTransInPlaceFilter::MakeInputPin(HRESULT* phr) {
+    return new (std::nothrow) CTransInPlaceInputPin(L"In-place input pin", this, phr, L"Input");
+}
+
+CTransformOutputPin* CTransInPlaceFilter::MakeOutputPin(HRESULT* phr) {
+    return new (std::nothrow) CTransInPlaceOutputPin(L"In-place output pin", this, phr, L"Output");
 }
 
 HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) {

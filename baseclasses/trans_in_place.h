@@ -49,9 +49,6 @@ class CTransInPlaceFilter : public CTransformFilter {
 public:
     CTransInPlaceFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid, HRESULT* phr, bool bModifiesData = true);
 
-    // Pins "Input" and "Output".
-    CBasePin* GetPin(int n) override;
-
     HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProperties) override;
     HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
@@ -62,6 +59,10 @@ public:
     virtual HRESULT Transform(IMediaSample* pSample) = 0;
 
 protected:
+    // Pins "Input" and "Output".
+    CTransformInputPin* MakeInputPin(HRESULT* phr) override;
+    CTransformOutputPin* MakeOutputPin(HRESULT* phr) override;
+
     // An output buffer holding a copy of the source's data and properties, or NULL.
     IMediaSample* Copy(IMediaSample* pSource);
 

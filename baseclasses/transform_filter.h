@@ -115,6 +115,10 @@ protected:
     // Counts a skipped sample and reports the first skip as a quality change.
     void NoteSkipped();
 
+    // The two pins, made on the first GetPin; a derived filter supplies its own pin classes.
+    virtual CTransformInputPin* MakeInputPin(HRESULT* phr);
+    virtual CTransformOutputPin* MakeOutputPin(HRESULT* phr);
+
     BOOL m_bEOSDelivered = FALSE;
     BOOL m_bSampleSkipped = FALSE;
     BOOL m_bQualityChanged = FALSE;
@@ -122,4 +126,7 @@ protected:
     CCritSec m_csReceive;
     CTransformInputPin* m_pInput = nullptr;
     CTransformOutputPin* m_pOutput = nullptr;
+
+private:
+    bool CreatePins();
 };

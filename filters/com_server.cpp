@@ -60,18 +60,6 @@ HRESULT UnregisterCaptureDevice() {
   return hr;
 }
 
-// COM needs to be up around the filter mapper; the base registration does the same for itself.
-class ComScope {
- public:
-  ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComScope() {
-    if (SUCCEEDED(m_hr)) CoUninitialize();
-  }
-
- private:
-  HRESULT m_hr;
-};
-
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
@@ -86,7 +74,7 @@ STDAPI DllRegisterServer() {
   HRESULT hr = AMovieDllRegisterServer2(TRUE);
   if (FAILED(hr)) return hr;
 
-  ComScope com;
+  CComScope com;
   IFilterMapper2* mapper = nullptr;
   hr = CreateFilterMapper(&mapper);
   if (SUCCEEDED(hr)) {
@@ -103,7 +91,7 @@ STDAPI DllRegisterServer() {
 STDAPI DllUnregisterServer() {
   HRESULT hr = AMovieDllRegisterServer2(FALSE);
   if (FAILED(hr)) return hr;
-  ComScope com;
+  CComScope com;
   return UnregisterCaptureDevice();
 }
 
