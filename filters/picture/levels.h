@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "picture/bt601.h"
 #include "picture/levels_table.h"
 #include "picture/video_picture.h"
 
@@ -46,6 +47,17 @@ bool SharpenAndApplyLevels(const LevelsTable& table, const LevelsOptions& option
 namespace detail {
 bool LevelsPicturesMatch(const VideoPicture& source, const VideoPicture& destination);
 int32_t ClampSharpness(int32_t sharpness);
+
+// Looks up, encodes and stores one macropixel from its two luma terms.
+inline void EncodeMacropixel(const LevelsTable& t, int32_t luma0, int32_t luma1, const bt601::ChromaTerms& c,
+                             const bt601::MacropixelOrder& o, uint8_t* out) {
+  const int32_t r0 = t.Lookup(luma0 + c.Red), g0 = t.Lookup(luma0 + c.Green), b0 = t.Lookup(luma0 + c.Blue);
+  const int32_t r1 = t.Lookup(luma1 + c.Red), g1 = t.Lookup(luma1 + c.Green), b1 = t.Lookup(luma1 + c.Blue);
+  out[o.Y0] = uint8_t(bt601::EncodeY(r0, g0, b0));
+  out[o.Y1] = uint8_t(bt601::EncodeY(r1, g1, b1));
+  out[o.U] = uint8_t(bt601::EncodeU(r0 + r1, g0 + g1, b0 + b1, 18));
+  out[o.V] = uint8_t(bt601::EncodeV(r0 + r1, g0 + g1, b0 + b1, 18));
+}
 }  // namespace detail
 
 }  // namespace tw

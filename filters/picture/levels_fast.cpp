@@ -25,13 +25,7 @@ struct Rows {
 // One macropixel of the levels curve, scalar, from two luma terms.
 [[maybe_unused]] inline void StoreMacropixel(const LevelsTable& t, int32_t luma0, int32_t luma1, int32_t u, int32_t v, bool full,
                             const MacropixelOrder& o, uint8_t* out) {
-  const bt601::ChromaTerms c = bt601::Chroma(u, v, full);
-  const int32_t r0 = t.Lookup(luma0 + c.Red), g0 = t.Lookup(luma0 + c.Green), b0 = t.Lookup(luma0 + c.Blue);
-  const int32_t r1 = t.Lookup(luma1 + c.Red), g1 = t.Lookup(luma1 + c.Green), b1 = t.Lookup(luma1 + c.Blue);
-  out[o.Y0] = uint8_t(bt601::EncodeY(r0, g0, b0));
-  out[o.Y1] = uint8_t(bt601::EncodeY(r1, g1, b1));
-  out[o.U] = uint8_t(bt601::EncodeU(r0 + r1, g0 + g1, b0 + b1, 18));
-  out[o.V] = uint8_t(bt601::EncodeV(r0 + r1, g0 + g1, b0 + b1, 18));
+  detail::EncodeMacropixel(t, luma0, luma1, bt601::Chroma(u, v, full), o, out);
 }
 
 // Sharpened macropixels [begin, end) of one row, with the picture's borders.

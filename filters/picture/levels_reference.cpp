@@ -25,17 +25,6 @@ MacropixelOrder OrderOf(PixelOrder order) {
   return order == PixelOrder::YUY2 ? bt601::kOrderYUY2 : bt601::kOrderUYVY;
 }
 
-// Looks up, encodes and stores one macropixel from its two luma terms.
-void EncodeMacropixel(const LevelsTable& t, int32_t luma0, int32_t luma1, const bt601::ChromaTerms& c,
-                      const MacropixelOrder& o, uint8_t* out) {
-  const int32_t r0 = t.Lookup(luma0 + c.Red), g0 = t.Lookup(luma0 + c.Green), b0 = t.Lookup(luma0 + c.Blue);
-  const int32_t r1 = t.Lookup(luma1 + c.Red), g1 = t.Lookup(luma1 + c.Green), b1 = t.Lookup(luma1 + c.Blue);
-  out[o.Y0] = uint8_t(bt601::EncodeY(r0, g0, b0));
-  out[o.Y1] = uint8_t(bt601::EncodeY(r1, g1, b1));
-  out[o.U] = uint8_t(bt601::EncodeU(r0 + r1, g0 + g1, b0 + b1, 18));
-  out[o.V] = uint8_t(bt601::EncodeV(r0 + r1, g0 + g1, b0 + b1, 18));
-}
-
 }  // namespace
 
 bool ApplyLevels(const LevelsTable& table, const LevelsOptions& options, const VideoPicture& source,
@@ -50,7 +39,7 @@ bool ApplyLevels(const LevelsTable& table, const LevelsOptions& options, const V
     for (int m = 0; m < macropixels; ++m, s += 4, d += 4) {
       const uint8_t in[4] = {s[0], s[1], s[2], s[3]};
       const bt601::ChromaTerms c = bt601::Chroma(in[o.U], in[o.V], full);
-      EncodeMacropixel(table, bt601::LumaTerm(in[o.Y0], full), bt601::LumaTerm(in[o.Y1], full), c, o, d);
+      detail::EncodeMacropixel(table, bt601::LumaTerm(in[o.Y0], full), bt601::LumaTerm(in[o.Y1], full), c, o, d);
     }
   }
   return true;
@@ -82,7 +71,7 @@ bool SharpenAndApplyLevels(const LevelsTable& table, const LevelsOptions& option
     uint8_t* d = destination.Plane[0] + ptrdiff_t(row) * destination.Stride[0];
     for (int32_t x = 0; x < width; x += 2, s += 4, d += 4) {
       const bt601::ChromaTerms c = bt601::Chroma(s[o.U], s[o.V], full);
-      EncodeMacropixel(table, sharpenedTerm(x, row), sharpenedTerm(x + 1, row), c, o, d);
+      detail::EncodeMacropixel(table, sharpenedTerm(x, row), sharpenedTerm(x + 1, row), c, o, d);
     }
   }
   return true;
