@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared/tw_guids.h"
+#include "support/test_stream.h"
 #include "stereo_graph.h"
 
 #include <ks.h>
@@ -400,6 +401,55 @@ TEST(OutputSeeking, PassedThroughToInput1) {
     // The fixture source does not seek: the pass-through reports what upstream says.
     DWORD caps = 0;
     EXPECT_NE(seeking->GetCapabilities(&caps), S_OK);
+}
+
+// While "Output 1" is connected, everything that would change the format is refused and the
+// options that need a new chain keep their values.
+TEST(ConnectedOutput, FormatChangesAreRefused) {
+    StereoGraphConfig config;
+    StereoGraph g(config);
+    ASSERT_EQ(g.Build(), S_OK);
+    ITWConfig* tw = g.tw.config.Get();
+    EXPECT_EQ(g.tw.Property(TWProperty_Options) & TWOption_OutputDisconnected, 0);
+
+    EXPECT_EQ(tw->SetOutputFormat(720, 576, TWColorspace_YUY2, 0, TWLayout_OverUnderLT, 0), E_UNEXPECTED);
+    EXPECT_EQ(tw->SetDevices(L"@device:sw:left", L"@device:sw:right"), E_UNEXPECTED);
+    const int refused[] = {TWProperty_Width, TWProperty_Height, TWProperty_Colorspace, TWProperty_Layout,
+                           TWProperty_Framerate};
+    for (int type : refused) EXPECT_EQ(tw->SetProperty(type, 2), E_UNEXPECTED) << type;
+    int layout = TWLayout_OverUnderRT;
+    EXPECT_EQ(tw->Command(TWCommand_SetLayout, &layout), E_UNEXPECTED);
+
+    int width = 0, height = 0, colorspace = 0, reserved = 0, currentLayout = 0;
+    REFERENCE_TIME frameTime = 0;
+    ASSERT_EQ(tw->GetOutputFormat(&width, &height, &colorspace, &reserved, &currentLayout, &frameTime), S_OK);
+    EXPECT_EQ(width, config.width);
+    EXPECT_EQ(height, config.height);
+    EXPECT_EQ(colorspace, config.colorspace);
+    EXPECT_EQ(currentLayout, config.layout);
+    EXPECT_EQ(frameTime, config.frameTime);
+
+    // RenderAudio and Deinterlace stay as they were; the other writable bits follow the value.
+    EXPECT_EQ(tw->SetProperty(TWProperty_Options, TWOption_RenderAudio | TWOption_Deinterlace), S_OK);
+    const int options = g.tw.Property(TWProperty_Options);
+    EXPECT_EQ(options & (TWOption_RenderAudio | TWOption_Deinterlace | TWOption_UseTimestamps), 0);
+
+    // A saved record loads only when its format is the current one.
+    ComPtr<IPersistStream> persist;
+    ASSERT_EQ(g.tw.filter.As(&persist), S_OK);
+    TestStream saved;
+    ASSERT_EQ(persist->Save(&saved, FALSE), S_OK);
+    std::vector<uint8_t> other = saved.m_bytes;
+    const int32_t otherWidth = config.width + 2;
+    memcpy(&other[24], &otherWidth, 4);
+    TestStream changed(other);
+    EXPECT_EQ(persist->Load(&changed), E_UNEXPECTED);
+    std::vector<uint8_t> gamma = saved.m_bytes;
+    const int32_t newGamma = 15;
+    memcpy(&gamma[24 + 24], &newGamma, 4);
+    TestStream same(gamma);
+    EXPECT_EQ(persist->Load(&same), S_OK);
+    EXPECT_EQ(g.tw.Property(TWProperty_Gamma), 15);
 }
 
 }  // namespace
