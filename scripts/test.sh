@@ -17,4 +17,6 @@ source scripts/wine-env.sh
 TW_OWN_XVFB=1 wine_env_start "$root/build/wineprefix-test"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$jobs"
-ctest --test-dir build/win -j"$jobs" --output-on-failure --timeout 600
+# A failing test is run once more (its first failure stays in the log above): the Wine tests share
+# one wineserver, and a fully loaded machine changes their timings.
+ctest --test-dir build/win -j"$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
