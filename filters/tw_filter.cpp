@@ -3,6 +3,7 @@
 #include <gdiplus.h>
 #include <mmsystem.h>
 
+#include "filters/tw_format_check.h"
 #include "filters/tw_persist_record.h"
 #include "filters/tw_pins.h"
 #include "shared/tw_guids.h"
@@ -119,25 +120,16 @@ STDMETHODIMP CTW::GetClassID(CLSID* clsid) {
 }
 
 void CTW::GetOutputSize(int* width, int* height) const {
-  int w = m_settings.Width;
-  int h = m_settings.Height;
-  if (m_settings.Deinterlace) h /= 2;
-  switch (m_settings.Layout) {
-    case TWLayout_SideBySideRF:
-    case TWLayout_SideBySideLF: w *= 2; break;
-    case TWLayout_OverUnderRT:
-    case TWLayout_OverUnderLT: h *= 2; break;
-    default: break;
-  }
-  *width = w;
-  *height = h;
+  const int h = m_settings.Deinterlace ? m_settings.Height / 2 : m_settings.Height;
+  *width = m_settings.Width * TWLayoutWidthFactor(m_settings.Layout);
+  *height = h * TWLayoutHeightFactor(m_settings.Layout);
 }
 
 void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
   for (CTWInputPin* pin : m_inputs) {
     if (pin) pin->NotifyFilterState(state, start);
   }
-  for (int i = 0; i < m_settings.OutputCount && i < kOutputPinCount; ++i) {
+  for (int i = 0; i < OutputCount(); ++i) {
     if (m_outputs[i]) m_outputs[i]->NotifyFilterState(state, start);
   }
 }
@@ -174,7 +166,7 @@ STDMETHODIMP CTW::Stop() {
   m_inputs[1]->Inactive();
 
   CAutoLock receive(&m_receiveLock);
-  for (int i = 0; i < m_settings.OutputCount && i < kOutputPinCount; ++i) {
+  for (int i = 0; i < OutputCount(); ++i) {
     if (m_outputs[i]) m_outputs[i]->Inactive();
   }
   for (int side = 0; side < kInputCount; ++side) ResumeInput(side);
