@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "portable/stereo_video_format.h"
@@ -41,6 +42,8 @@ struct TextCase {
   uint32_t fourCC;
   const wchar_t* text;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name << " " << c.ax << ":" << c.ay; }
 
 class StereoFormatText : public ::testing::TestWithParam<TextCase> {};
 
