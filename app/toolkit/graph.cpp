@@ -106,11 +106,6 @@ bool TGraph::IsBusy() {
     return Busy;
 }
 
-size_t TGraph::QueuedCount() {
-    CriticalSectionLock lock(QueueLock);
-    return CommandQueue.size();
-}
-
 void TGraph::FreeCommandData(TCommandData& command) {
     std::free(command.Data);
     command.Data = nullptr;

@@ -103,7 +103,6 @@ public:
 
     // Queue state, for callers that wait for the worker.
     bool IsBusy();
-    size_t QueuedCount();
 
     ComPtr<IGraphBuilder> GraphBuilder;
     ComPtr<IFilterGraph> FilterGraph;
