@@ -1,4 +1,4 @@
-#include "filters/output_formats.h"
+#include "filters/capture/output_formats.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // destruction. Every value is read on its own; a value of the wrong type or size counts as missing.
 #include <iterator>
 
-#include "filters/tw_filter.h"
+#include "filters/capture/tw_filter.h"
 #include "shared/tw_registry.h"
 
 namespace {

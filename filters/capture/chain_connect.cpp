@@ -1,7 +1,7 @@
 // Connecting a device output to one of the capture filter's inputs: through an offered intermediate
 // filter, through an MPEG-2 demultiplexer, directly, or through any registered filter that takes it.
-#include "filters/capture_chain.h"
-#include "filters/tw_filter.h"
+#include "filters/capture/capture_chain.h"
+#include "filters/capture/tw_filter.h"
 
 #include <mmreg.h>
 #include <ks.h>

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "baseclasses/streams.h"
-#include "filters/tw_settings.h"
+#include "filters/capture/tw_settings.h"
 
 // The bitmap header of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type; NULL for any other format and
 // for a format block that is missing or shorter than its header.

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "baseclasses/streams.h"
-#include "filters/msb_buffer_pool.h"
+#include "filters/sample_buffer/msb_buffer_pool.h"
 #include "shared/msb_config.h"
 
 class CMSB;

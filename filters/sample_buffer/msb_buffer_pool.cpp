@@ -1,4 +1,4 @@
-#include "filters/msb_buffer_pool.h"
+#include "filters/sample_buffer/msb_buffer_pool.h"
 
 #include <cstdint>
 #include <cstdlib>

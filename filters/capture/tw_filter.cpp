@@ -1,11 +1,11 @@
-#include "filters/tw_filter.h"
+#include "filters/capture/tw_filter.h"
 
 #include <gdiplus.h>
 #include <mmsystem.h>
 
-#include "filters/tw_format_check.h"
-#include "filters/tw_persist_record.h"
-#include "filters/tw_pins.h"
+#include "filters/capture/tw_format_check.h"
+#include "filters/capture/tw_persist_record.h"
+#include "filters/capture/tw_pins.h"
 #include "shared/tw_guids.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "filters/enforce_format_filter.h"
+#include "filters/enforce_format/enforce_format_filter.h"
 
 #include "filters/filter_factory.h"
 #include "shared/tw_guids.h"

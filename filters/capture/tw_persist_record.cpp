@@ -1,6 +1,6 @@
-#include "filters/tw_persist_record.h"
+#include "filters/capture/tw_persist_record.h"
 
-#include "filters/tw_format_check.h"
+#include "filters/capture/tw_format_check.h"
 
 namespace {
 

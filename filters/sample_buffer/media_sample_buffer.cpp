@@ -1,10 +1,10 @@
-#include "filters/media_sample_buffer.h"
+#include "filters/sample_buffer/media_sample_buffer.h"
 
 #include <cstring>
 #include <new>
 
 #include "filters/filter_factory.h"
-#include "filters/msb_allocator.h"
+#include "filters/sample_buffer/msb_allocator.h"
 #include "shared/tw_guids.h"
 
 CUnknown* WINAPI CMSB::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {

@@ -2,9 +2,9 @@
 // properties and options, commands, the aspect ratio and the layout names.
 #include <cstring>
 
-#include "filters/tw_filter.h"
-#include "filters/tw_format_check.h"
-#include "filters/tw_pins.h"
+#include "filters/capture/tw_filter.h"
+#include "filters/capture/tw_format_check.h"
+#include "filters/capture/tw_pins.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filters/message_boxes.h"
+#include "filters/capture/message_boxes.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Pins of the Media Sample Buffer.
 #include <new>
 
-#include "filters/media_sample_buffer.h"
-#include "filters/msb_allocator.h"
+#include "filters/sample_buffer/media_sample_buffer.h"
+#include "filters/sample_buffer/msb_allocator.h"
 
 CMSBInputPin::CMSBInputPin(CMSB* filter, CCritSec* lock, HRESULT* phr)
     : CBaseInputPin(L"MSB input pin", filter, lock, phr, L"Input"), m_msb(filter) {}

@@ -14,7 +14,7 @@
 #include "baseclasses/streams.h"
 #include "pairing/frame_pairing.h"
 #include "picture/levels_table.h"
-#include "filters/tw_settings.h"
+#include "filters/capture/tw_settings.h"
 #include "shared/tw_config.h"
 
 class CTWInputPin;

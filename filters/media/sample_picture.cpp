@@ -1,4 +1,4 @@
-#include "picture/win/sample_picture.h"
+#include "media/sample_picture.h"
 
 #include <cstddef>
 #include <dvdmedia.h>

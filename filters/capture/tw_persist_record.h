@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "filters/tw_settings.h"
+#include "filters/capture/tw_settings.h"
 
 struct TWPersistRecord {
   int32_t Width, Height, Colorspace, BitsPerPixel;

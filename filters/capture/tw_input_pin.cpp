@@ -1,6 +1,6 @@
-#include "filters/output_formats.h"
-#include "filters/tw_filter.h"
-#include "filters/tw_pins.h"
+#include "filters/capture/output_formats.h"
+#include "filters/capture/tw_filter.h"
+#include "filters/capture/tw_pins.h"
 
 CTWInputPin::CTWInputPin(CTW* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, int side)
     : CBaseInputPin(nullptr, filter, lock, result, name), CBaseStreamControl(result), m_tw(filter), m_side(side) {}

@@ -1,12 +1,12 @@
 // The capture filter's internal capture chain: binding the two configured devices, adding them to the
 // filter's own graph, and taking everything the chain added out of the graph again.
-#include "filters/capture_chain.h"
+#include "filters/capture/capture_chain.h"
 
 #include <cwchar>
 
-#include "filters/message_boxes.h"
-#include "filters/tw_filter.h"
-#include "filters/tw_pins.h"
+#include "filters/capture/message_boxes.h"
+#include "filters/capture/tw_filter.h"
+#include "filters/capture/tw_pins.h"
 
 namespace {
 

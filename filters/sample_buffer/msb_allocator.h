@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "baseclasses/streams.h"
-#include "filters/msb_buffer_pool.h"
+#include "filters/sample_buffer/msb_buffer_pool.h"
 
 // A sample that carries one queued command; its data is the command's pool buffer.
 class CMSBSample : public CMediaSample {

@@ -1,7 +1,7 @@
 // Choosing a device's capture format through IAMStreamConfig from the configured size, colour space and
 // frame time.
-#include "filters/capture_chain.h"
-#include "filters/tw_filter.h"
+#include "filters/capture/capture_chain.h"
+#include "filters/capture/tw_filter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filters/msb_allocator.h"
+#include "filters/sample_buffer/msb_allocator.h"
 
 #include <new>
 #include <utility>

@@ -1,8 +1,8 @@
 // Pairing of left and right samples into stereo output frames: the frame cycle around the pairing
 // decisions, output buffers, time stamps and delivery.
-#include "filters/output_formats.h"
-#include "filters/tw_filter.h"
-#include "filters/tw_pins.h"
+#include "filters/capture/output_formats.h"
+#include "filters/capture/tw_filter.h"
+#include "filters/capture/tw_pins.h"
 
 void CTW::ResumeInput(int side) {
   if (side < 0 || side > 1) return;

@@ -1,4 +1,4 @@
-#include "filters/audio_slaving_filter.h"
+#include "filters/audio_slaving/audio_slaving_filter.h"
 
 #include <new>
 

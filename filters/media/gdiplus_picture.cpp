@@ -1,4 +1,4 @@
-#include "picture/win/gdiplus_picture.h"
+#include "media/gdiplus_picture.h"
 
 #include <cstdint>
 #include <objidl.h>  // PROPID and IStream, which the lean Windows header leaves out

@@ -2,10 +2,10 @@
 // frame by the picture core.
 #include <algorithm>
 
-#include "filters/tw_filter.h"
-#include "filters/tw_pins.h"
+#include "filters/capture/tw_filter.h"
+#include "filters/capture/tw_pins.h"
 #include "picture/compose.h"
-#include "picture/win/sample_picture.h"
+#include "media/sample_picture.h"
 
 void CTW::BuildLevelsTable() {
   tw::LevelsSettings levels;
