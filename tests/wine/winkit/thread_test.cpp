@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -50,7 +51,7 @@ private:
 
 TEST(Thread, StartsOnDemandRunsUntilTerminatedAndIsWaitedFor) {
     TEvent running;
-    int rounds = 0;
+    std::atomic<int> rounds{0};
     FunctionThread thread([&](FunctionThread& self) {
         running.SetEvent();
         while (!self.Terminated()) {
@@ -63,10 +64,11 @@ TEST(Thread, StartsOnDemandRunsUntilTerminatedAndIsWaitedFor) {
     thread.Start();
     thread.Start();
     ASSERT_TRUE(running.WaitFor(5000));
+    while (rounds < 3) Sleep(1);
+    EXPECT_FALSE(thread.Finished()) << "it keeps running until told to end";
     thread.Terminate();
     EXPECT_EQ(thread.WaitFor(), 42u);
     EXPECT_TRUE(thread.Finished());
-    EXPECT_GT(rounds, 0);
 }
 
 TEST(Thread, NeverStartedIsDestroyedWithoutRunning) {
