@@ -3,7 +3,8 @@
 #include <string>
 
 #include "app/toolkit/debug_log.h"
-#include "app/toolkit/exception_base.h"
+#include "app/winkit/exception.h"
+#include "app/winkit/guid_text.h"
 
 bool IsElevated() {
     HANDLE token = nullptr;
@@ -25,19 +26,13 @@ ComPtr<IUnknown> CreateElevatedObject(HWND owner, REFCLSID clsid, REFIID iid) {
                               iid, object.AsVoidOut());
     } else {
         DebugOut(L"Requesting out-of-process instance...");
-        wchar_t clsidText[40] = {};
-        StringFromGUID2(clsid, clsidText, 40);
-        std::wstring moniker = std::wstring(L"Elevation:Administrator!new:") + clsidText;
+        std::wstring moniker = L"Elevation:Administrator!new:" + GUIDToString(clsid);
         BIND_OPTS3 options = {};
         options.cbStruct = sizeof(options);
         options.dwClassContext = CLSCTX_LOCAL_SERVER;
         options.hwnd = owner;
         hr = CoGetObject(moniker.c_str(), &options, iid, object.AsVoidOut());
     }
-    if (FAILED(hr)) {
-        wchar_t text[64];
-        wsprintfW(text, L"COM error 0x%08X!", static_cast<unsigned>(hr));
-        throw EOleSysError(text, hr);
-    }
+    if (FAILED(hr)) throw EOleSysError(hr);
     return object;
 }

@@ -9,6 +9,7 @@
 
 #include "app/toolkit/debug_log.h"
 #include "app/toolkit/fpu_mask.h"
+#include "app/winkit/guid_text.h"
 
 namespace {
 
@@ -78,12 +79,6 @@ std::wstring UpperCased(const std::wstring& text) {
 
 }  // namespace
 
-std::wstring GuidToString(REFGUID guid) {
-    wchar_t text[40] = {};
-    StringFromGUID2(guid, text, 40);
-    return text;
-}
-
 ComPtr<IBaseFilter> CreateFilterFromLibrary(const std::wstring& libraryPath, REFCLSID clsid) {
     std::wstring file = FileNamePart(libraryPath);
     // Freed by the system once no object of it is in use (CoFreeUnusedLibraries).
@@ -110,7 +105,7 @@ ComPtr<IBaseFilter> CreateFilterByCLSID(REFCLSID clsid) {
 }
 
 bool IsFilterRegistered(REFCLSID clsid) {
-    std::wstring id = GuidToString(clsid);
+    std::wstring id = GUIDToString(clsid);
     if (!ClassesKey(L"CLSID\\" + id).Open()) return false;
     return ClassesKey(kFilterCategoryInstance + id).Open();
 }
@@ -137,7 +132,7 @@ std::wstring GetFilterFriendlyName(REFCLSID clsid) {
     if (IsEqualCLSID(clsid, CLSID_VideoRenderer)) return L"Video Renderer";
     if (IsEqualCLSID(clsid, CLSID_VideoMixingRenderer)) return L"Video Mixing Renderer 7";
     if (IsEqualCLSID(clsid, CLSID_VideoMixingRenderer9)) return L"Video Mixing Renderer 9";
-    std::wstring id = GuidToString(clsid);
+    std::wstring id = GUIDToString(clsid);
     ClassesKey instance(kFilterCategoryInstance + id);
     if (instance.Open()) return instance.ReadString(L"FriendlyName");
     ClassesKey classKey(L"CLSID\\" + id);
@@ -252,14 +247,11 @@ bool ShowPropertyPages(IBaseFilter* filter, HWND owner) {
     return false;
 }
 
-TDSFilter::TDSFilter(REFCLSID clsid) : Name(GetFilterFriendlyName(clsid)), Id(GuidToString(clsid)) {}
+TDSFilter::TDSFilter(REFCLSID clsid) : Name(GetFilterFriendlyName(clsid)), Id(GUIDToString(clsid)) {}
 
 GUID TDSFilter::GetCLSID() const {
     if (!Id.empty() && Id[0] == L'@') return GUID_NULL;
-    GUID guid;
-    if (Id.size() != 38 || FAILED(CLSIDFromString(const_cast<LPOLESTR>(Id.c_str()), &guid)))
-        throw EConvertError(L"'" + Id + L"' is not a valid class identifier");
-    return guid;
+    return StringToGUID(Id);
 }
 
 ComPtr<IBaseFilter> TDSFilter::CreateInstance() const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit/exception_base.h"
+#include "app/winkit/exception.h"
 #include "app/toolkit/toolkit_platform.h"
 
 class EDirectShowFilters : public Exception {
@@ -50,9 +50,6 @@ public:
 // Lists own their descriptors.
 using TDSFilterList = std::vector<std::unique_ptr<TDSFilter>>;
 using TDSMediatypeList = std::vector<std::unique_ptr<TDSMediatype>>;
-
-// The class identifier in registry form: braces, upper-case hexadecimal.
-std::wstring GuidToString(REFGUID guid);
 
 // From the library file without any registration; raises ECreateFilter.
 ComPtr<IBaseFilter> CreateFilterFromLibrary(const std::wstring& libraryPath, REFCLSID clsid);

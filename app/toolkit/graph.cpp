@@ -28,7 +28,7 @@ TGraph::~TGraph() {
 
 void TGraph::ShutDown() {
     {
-        CriticalSectionLock lock(QueueLock);
+        TCriticalSectionGuard lock(QueueLock);
         if (m_shutDown) return;
         m_shutDown = true;
     }
@@ -39,7 +39,7 @@ void TGraph::ShutDown() {
     }
     Worker->TerminateAndWait();
     {
-        CriticalSectionLock lock(QueueLock);
+        TCriticalSectionGuard lock(QueueLock);
         for (TCommandData& command : CommandQueue) FreeCommandData(command);
         CommandQueue.clear();
         Busy = false;
@@ -73,7 +73,7 @@ void TGraph::AttachGraphManager(IGraphBuilder* graphBuilder) {
 // Queue.
 
 void TGraph::QueueCommand(uint8_t code, void* data) {
-    CriticalSectionLock lock(QueueLock);
+    TCriticalSectionGuard lock(QueueLock);
     TCommandData command{code, data};
     if (m_shutDown) {
         FreeCommandData(command);  // the graph is being torn down: nothing runs any more
@@ -91,7 +91,7 @@ void TGraph::QueueCommand(uint8_t code, void* data) {
 }
 
 bool TGraph::TakeCommand(TCommandData& command) {
-    CriticalSectionLock lock(QueueLock);
+    TCriticalSectionGuard lock(QueueLock);
     if (CommandQueue.empty()) {
         Busy = false;
         return false;
@@ -102,7 +102,7 @@ bool TGraph::TakeCommand(TCommandData& command) {
 }
 
 bool TGraph::IsBusy() {
-    CriticalSectionLock lock(QueueLock);
+    TCriticalSectionGuard lock(QueueLock);
     return Busy;
 }
 

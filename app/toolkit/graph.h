@@ -127,7 +127,7 @@ private:
     IEnumFilters* OpenFilterEnumerator();
     IEnumPins* OpenPinEnumerator(IBaseFilter* filter);
 
-    CriticalSection QueueLock;
+    TCriticalSection QueueLock;
     std::deque<TCommandData> CommandQueue;
     bool Busy = false;
     bool m_shutDown = false;  // under QueueLock: nothing is queued any more

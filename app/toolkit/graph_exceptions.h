@@ -2,7 +2,7 @@
 // several steps takes the step's message.
 #pragma once
 
-#include "app/toolkit/exception_base.h"
+#include "app/winkit/exception.h"
 
 class EDirectShow : public Exception {
 public:

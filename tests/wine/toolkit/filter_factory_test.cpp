@@ -9,6 +9,7 @@
 #include <dmodshow.h>
 
 #include "app/toolkit/filter_factory.h"
+#include "app/winkit/guid_text.h"
 #include "chain/test_devices_client.h"
 #include "log_capture.h"
 #include "shared/tw_guids.h"
@@ -93,7 +94,7 @@ TEST(FilterFactory, DmoThroughTheWrapperFilter) {
 
 TEST(FilterFactory, MalformedClassIdentifierRaises) {
     EXPECT_THROW(TDSFilter(L"x", L"{bad").GetCLSID(), EConvertError);
-    EXPECT_TRUE(IsEqualGUID(TDSFilter(L"x", GuidToString(CLSID_SmartTee)).GetCLSID(), CLSID_SmartTee));
+    EXPECT_TRUE(IsEqualGUID(TDSFilter(L"x", GUIDToString(CLSID_SmartTee)).GetCLSID(), CLSID_SmartTee));
 }
 
 TEST(FilterFactory, FriendlyNames) {

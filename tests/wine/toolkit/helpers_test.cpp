@@ -7,7 +7,7 @@
 #include "app/toolkit/debug_log.h"
 #include "app/toolkit/directshow_helpers.h"
 #include "app/toolkit/elevation.h"
-#include "app/toolkit/exception_base.h"
+#include "app/winkit/exception.h"
 #include "app/toolkit/file_version.h"
 #include "app/toolkit/icon_utils.h"
 #include "app/toolkit/localization.h"
