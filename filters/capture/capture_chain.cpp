@@ -113,10 +113,16 @@ CLSID ClassOf(IBaseFilter* filter) {
 HRESULT CTW::StartCapture() {
   if (!m_pGraph) return S_OK;
   // The chain exists: Input 1 is connected while it does.
-  if (m_inputs[0] && m_inputs[0]->IsConnected()) return S_OK;
+  if (m_inputs[0] && m_inputs[0]->IsConnected()) {
+    StartDeviceControl();
+    return S_OK;
+  }
   if (!IsConfigured()) return S_FALSE;
   if (!BindDevices()) return E_FAIL;
   if (!BuildCaptureGraph()) return E_FAIL;
+  // A new chain: the pictures at the height of its frames, then mirroring of the new devices.
+  ReloadOverlayPictures();
+  StartDeviceControl();
   return S_OK;
 }
 
@@ -267,6 +273,7 @@ void CTW::RemoveAllChainFilters() {
 
 void CTW::TearDownCaptureChain() {
   if (!m_pGraph) return;
+  StopDeviceControl();
   ComPtr<IBaseFilter> devices[2] = {m_leftDevice, m_rightDevice};
   for (int side = 0; side < 2; ++side) {
     if (!devices[side]) continue;

@@ -57,5 +57,8 @@ bool CTW::ComposeEye(int eye, IMediaSample* sample) {
   p.ConvertToITU = m_settings.ConvertToITU != 0;
 
   tw::LevelsTablePair::Reader levels(m_levels);
-  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination);
+  if (!tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination)) return false;
+  // Last, the eye's overlay into the eye's area; its answer changes nothing for the frame.
+  m_overlay.Draw(eye, destination, m_settings.Width, m_settings.Height);
+  return true;
 }

@@ -14,14 +14,24 @@
 #include "baseclasses/streams.h"
 #include "pairing/frame_pairing.h"
 #include "picture/levels_table.h"
+#include "filters/capture/device_mirroring.h"
+#include "filters/capture/overlay_images.h"
 #include "filters/capture/tw_settings.h"
 #include "shared/tw_config.h"
+#include "shared/tw_device_control.h"
+#include "shared/tw_overlay_config.h"
 
 class CTWInputPin;
 class CTWOutputPin;
 struct ChainPath;
 
-class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public ISpecifyPropertyPages {
+class CTW : public CBaseFilter,
+            public CPersistStream,
+            public ITWConfig,
+            public ISpecifyPropertyPages,
+            public ITWProcAmp,
+            public ITWCameraControl,
+            public ITWOverlayConfig {
  public:
   static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* result);
   ~CTW() override;
@@ -100,6 +110,40 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
 
   // Device-control mirroring: suspended while recording.
   void SuspendMirroring(bool suspend);
+
+  // ITWProcAmp and ITWCameraControl (tw_device_control.cpp), answered by the mirroring role.
+  STDMETHODIMP GetProcAmpRange(int index, long* min, long* max, long* step, long* def, long* caps) override;
+  STDMETHODIMP SetProcAmp(int index, long value, long flags) override;
+  STDMETHODIMP GetProcAmp(int index, long* value, long* flags) override;
+  STDMETHODIMP GetProcAmpName(int index, const WCHAR** name) override;
+  STDMETHODIMP SetProcAmpSettings(int index, BOOL sync, BOOL correction, BOOL save) override;
+  STDMETHODIMP GetProcAmpSettings(int index, BOOL* sync, BOOL* calibrationAvailable, BOOL* correctionOn, BOOL* save,
+                                  BOOL* error) override;
+  STDMETHODIMP IsProcAmpSupported(BOOL* supported) override;
+  STDMETHODIMP GetCameraControlRange(int index, long* min, long* max, long* step, long* def, long* caps) override;
+  STDMETHODIMP SetCameraControl(int index, long value, long flags) override;
+  STDMETHODIMP GetCameraControl(int index, long* value, long* flags) override;
+  STDMETHODIMP GetCameraControlName(int index, const WCHAR** name) override;
+  STDMETHODIMP SetCameraControlSettings(int index, BOOL sync, BOOL correction, BOOL save) override;
+  STDMETHODIMP GetCameraControlSettings(int index, BOOL* sync, BOOL* calibrationAvailable, BOOL* correctionOn,
+                                        BOOL* save, BOOL* error) override;
+  STDMETHODIMP IsCameraControlSupported(BOOL* supported) override;
+  // After both devices are connected, and at teardown or an input's disconnection; filter lock held.
+  void StartDeviceControl() { m_mirroring.Start(); }
+  void StopDeviceControl() { m_mirroring.Stop(); }
+
+  // ITWOverlayConfig (tw_overlay_config.cpp)
+  STDMETHODIMP GetOverlayCount(int* count) override;
+  STDMETHODIMP GetOverlay(int index, OverlaySettings** settings) override;
+  STDMETHODIMP SetOverlay(int index, const OverlaySettings* settings) override;
+  STDMETHODIMP Reserved6(int a) override;
+  STDMETHODIMP Reserved7(int a, int b) override;
+  STDMETHODIMP Reserved8(int a) override;
+  STDMETHODIMP Reserved9(int a, int b) override;
+  STDMETHODIMP FreeOverlaySettings(OverlaySettings* settings) override;
+  STDMETHODIMP CloneOverlaySettings(const OverlaySettings* source, OverlaySettings** clone) override;
+  // Loads both overlay pictures again from the record (a new chain); filter lock held.
+  bool ReloadOverlayPictures();
 
   // Both device names set and the eye size positive.
   bool IsConfigured() const;
@@ -210,5 +254,9 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // Set before the event is set and cleared after it is reset, so "open" always means set.
   std::atomic<bool> m_pacingOpen[2] = {true, true};
   tw::LevelsTablePair m_levels;
+
+  // The overlay images and the device-control mirror (their headers say which locks guard them).
+  OverlayImages m_overlay;
+  DeviceMirroring m_mirroring{*this};
 };
 

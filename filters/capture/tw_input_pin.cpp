@@ -34,11 +34,15 @@ HRESULT CTWInputPin::CompleteConnect(IPin* pin) {
   FindUpstreamInterface(IID_IKsPropertySet, pin, m_propertySet.AsVoidOut());
   FindUpstreamInterface(IID_IAMExtTransport, pin, m_transport.AsVoidOut());
   FindUpstreamInterface(IID_IAMTimecodeReader, pin, m_timecodeReader.AsVoidOut());
+  m_holdsProcAmp = m_procAmp.Get() != nullptr;
+  m_holdsCameraControl = m_cameraControl.Get() != nullptr;
   m_tw->AllowInterlaceAdoption();
   return S_OK;
 }
 
 void CTWInputPin::ReleaseUpstreamInterfaces() {
+  m_holdsProcAmp = false;
+  m_holdsCameraControl = false;
   m_procAmp.Reset();
   m_cameraControl.Reset();
   m_propertySet.Reset();
@@ -47,6 +51,8 @@ void CTWInputPin::ReleaseUpstreamInterfaces() {
 }
 
 HRESULT CTWInputPin::BreakConnect() {
+  // No device call after the devices go.
+  m_tw->StopDeviceControl();
   ReleaseUpstreamInterfaces();
   return CBaseInputPin::BreakConnect();
 }
