@@ -20,6 +20,7 @@
 #include "picture/compose.h"
 #include "picture/levels.h"
 #include "picture/levels_table.h"
+#include "picture/overlay.h"
 
 namespace {
 
@@ -154,6 +155,32 @@ void BlendFullEye(benchmark::State& state, Colorspace space) {
   const size_t written = size_t(kEyeWidth) * kEyeHeight * (rgb ? 4 : 2);
   Measure(state, written, [&] { BlendPicture(overlay.pic, eye.pic, 0, 0); });
 }
+
+// Both eyes' overlays drawn into a side-by-side UYVY frame (two 1920x1080 eyes) as the capture
+// filter draws them, centred with a depth shift; the memcpy is of the whole frame.
+void OverlayBothEyes(benchmark::State& state, int32_t imageWidth, int32_t imageHeight) {
+  Picture frame(fourcc::UYVY, 16, 2 * kEyeWidth, kEyeHeight, false);
+  Picture image(fourcc::RGBA, 32, imageWidth, imageHeight, false);
+  std::mt19937 rng(3);
+  for (size_t i = 3; i < image.bytes.size(); i += 4) image.bytes[i] = uint8_t(rng() % 256);  // some clear pixels
+  OverlayPlacement placement;
+  placement.Position = 5;
+  placement.Depth = 1;
+  placement.CameraWidth = kEyeWidth;
+  placement.CameraHeight = kEyeHeight;
+  Measure(state, size_t(2) * kEyeWidth * kEyeHeight * 2, [&] {
+    for (int eye = 0; eye < 2; ++eye) {
+      VideoPicture area = frame.pic;
+      PlaceEye(StereoLayout::SideBySideLF, false, eye, &area);
+      if (!DrawOverlayPicture(placement, eye, image.pic, area)) state.SkipWithError("overlay failed");
+    }
+  });
+}
+
+void Overlay_UYVY_SideBySide_Logo(benchmark::State& state) { OverlayBothEyes(state, 480, 270); }
+void Overlay_UYVY_SideBySide_FullEye(benchmark::State& state) { OverlayBothEyes(state, kEyeWidth, kEyeHeight); }
+BENCHMARK(Overlay_UYVY_SideBySide_Logo)->Unit(benchmark::kMillisecond);
+BENCHMARK(Overlay_UYVY_SideBySide_FullEye)->Unit(benchmark::kMillisecond);
 
 void LevelsReference(benchmark::State& state) {
   Picture source(fourcc::UYVY, 16, kEyeWidth, kEyeHeight, false), dest(fourcc::UYVY, 16, kEyeWidth, kEyeHeight, false);

@@ -1,5 +1,6 @@
 #include "filters/capture/device_mirroring.h"
 
+#include "filters/capture/control_device_adapter.h"
 #include "filters/capture/device_control_keys.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
@@ -10,32 +11,6 @@ namespace {
 using tw::mirror::ControlKind;
 
 constexpr DWORD kCadenceMs = 250;
-
-// One device interface as the mirror's device; both interfaces have the same three calls.
-template <class Interface>
-class DeviceOf : public tw::mirror::ControlDevice {
- public:
-  explicit DeviceOf(Interface* device) : m_device(device) {}
-  bool GetRange(int32_t property, tw::mirror::ControlRange* range) override {
-    long min = 0, max = 0, step = 0, def = 0, caps = 0;
-    if (m_device->GetRange(property, &min, &max, &step, &def, &caps) != S_OK) return false;
-    *range = {min, max, step, def, caps};
-    return true;
-  }
-  bool Get(int32_t property, int32_t* value, int32_t* flags) override {
-    long v = *value, f = *flags;
-    const HRESULT hr = m_device->Get(property, &v, &f);
-    *value = v;
-    *flags = f;
-    return hr == S_OK;
-  }
-  bool Set(int32_t property, int32_t value, int32_t flags) override {
-    return m_device->Set(property, value, flags) == S_OK;
-  }
-
- private:
-  Interface* m_device;
-};
 
 bool IndexInRange(ControlKind kind, int index) { return index >= 0 && index < tw::mirror::RecordCount(kind); }
 
@@ -63,11 +38,11 @@ void DeviceMirroring::Start() {
   }
   const auto load = [](ControlKind kind, int index) { return LoadControlKey(kind, index); };
   if (m_cameraControls[0] && m_cameraControls[1]) {
-    DeviceOf<IAMCameraControl> left(m_cameraControls[0].Get()), right(m_cameraControls[1].Get());
+    ControlDeviceOf<IAMCameraControl> left(m_cameraControls[0].Get()), right(m_cameraControls[1].Get());
     m_mirror.Start(Kind::CameraControl, left, right, load);
   }
   if (m_procAmps[0] && m_procAmps[1]) {
-    DeviceOf<IAMVideoProcAmp> left(m_procAmps[0].Get()), right(m_procAmps[1].Get());
+    ControlDeviceOf<IAMVideoProcAmp> left(m_procAmps[0].Get()), right(m_procAmps[1].Get());
     m_mirror.Start(Kind::ProcAmp, left, right, load);
   }
   m_stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -110,11 +85,11 @@ void DeviceMirroring::RunThread() {
 
 void DeviceMirroring::RunPass() {
   if (m_cameraControls[0] && m_cameraControls[1]) {
-    DeviceOf<IAMCameraControl> left(m_cameraControls[0].Get()), right(m_cameraControls[1].Get());
+    ControlDeviceOf<IAMCameraControl> left(m_cameraControls[0].Get()), right(m_cameraControls[1].Get());
     m_mirror.Pass(Kind::CameraControl, left, right);
   }
   if (m_procAmps[0] && m_procAmps[1]) {
-    DeviceOf<IAMVideoProcAmp> left(m_procAmps[0].Get()), right(m_procAmps[1].Get());
+    ControlDeviceOf<IAMVideoProcAmp> left(m_procAmps[0].Get()), right(m_procAmps[1].Get());
     m_mirror.Pass(Kind::ProcAmp, left, right);
   }
 }
@@ -129,8 +104,8 @@ void DeviceMirroring::SetSuspended(bool suspended) {
       procAmps[side] = pin->UpstreamProcAmp();
     }
   }
-  DeviceOf<IAMCameraControl> leftCamera(cameras[0]), rightCamera(cameras[1]);
-  DeviceOf<IAMVideoProcAmp> leftProcAmp(procAmps[0]), rightProcAmp(procAmps[1]);
+  ControlDeviceOf<IAMCameraControl> leftCamera(cameras[0]), rightCamera(cameras[1]);
+  ControlDeviceOf<IAMVideoProcAmp> leftProcAmp(procAmps[0]), rightProcAmp(procAmps[1]);
   const bool camera = cameras[0] && cameras[1], procAmp = procAmps[0] && procAmps[1];
   m_mirror.SetSuspended(suspended, camera ? &leftCamera : nullptr, camera ? &rightCamera : nullptr,
                         procAmp ? &leftProcAmp : nullptr, procAmp ? &rightProcAmp : nullptr);

@@ -104,7 +104,10 @@ TEST_P(OverlayDrawing, EachEyeAtItsPlace) {
     config.colorspace = c.colorspace;
     config.outputs = c.layout == TWLayout_DualStream ? 2 : 1;
     if (c.deinterlace) config.options |= TWOption_Deinterlace;
-    StereoGraph reference(config), drawn(config);
+    // Short frames: the pacing between the pushes stays short.
+    PushSourceConfig sides;
+    sides.frameDuration = 20000;
+    StereoGraph reference(config, sides, sides), drawn(config, sides, sides);
     ASSERT_EQ(reference.Build(), S_OK);
     ASSERT_EQ(drawn.Build(), S_OK);
     ComPtr<ITWOverlayConfig> overlay;
@@ -155,7 +158,9 @@ TEST_P(OverlayDrawing, EachEyeAtItsPlace) {
                 ASSERT_TRUE(tw::BlendPicture(image.picture, area, int32_t(x), int32_t(y)));
             }
             EXPECT_EQ(got[k].bytes, expected) << s.name << ", output " << output;
-            if (k == 0) EXPECT_NE(got[k].bytes, plain[k].bytes) << "the centred image is drawn";
+            if (k == 0) {
+                EXPECT_NE(got[k].bytes, plain[k].bytes) << "the centred image is drawn";
+            }
         }
         FreeMediaType(type);
     }
