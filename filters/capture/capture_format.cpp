@@ -1,6 +1,7 @@
 // Choosing a device's capture format through IAMStreamConfig from the configured size, colour space and
 // frame time.
 #include "filters/capture/capture_chain.h"
+#include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool ColourSpaceFits(int colorspace, const GUID& subtype, WORD bitCount) {
 
 }  // namespace
 
-void CTW::SetCaptureFormat(IPin* capturePin) {
+void CaptureChain::SetCaptureFormat(IPin* capturePin) {
   ComPtr<IAMStreamConfig> config;
   if (FAILED(capturePin->QueryInterface(IID_IAMStreamConfig, config.AsVoidOut())) || !config) return;
   ComPtr<IEnumMediaTypes> types;
@@ -45,11 +46,11 @@ void CTW::SetCaptureFormat(IPin* capturePin) {
     while (types->Next(1, type.ReleaseAndGetAddressOf(), nullptr) == S_OK && type.Get()) {
       if (type->majortype != MEDIATYPE_Video) continue;
       BITMAPINFOHEADER* header = VideoHeader(type.Get());
-      if (!header || header->biWidth != m_settings.Width || header->biHeight != m_settings.Height) continue;
-      if (pass == 0 && !ColourSpaceFits(m_settings.Colorspace, type->subtype, header->biBitCount)) continue;
-      if (m_settings.Framerate > 0) {
+      if (!header || header->biWidth != m_filter.Settings().Width || header->biHeight != m_filter.Settings().Height) continue;
+      if (pass == 0 && !ColourSpaceFits(m_filter.Settings().Colorspace, type->subtype, header->biBitCount)) continue;
+      if (m_filter.Settings().Framerate > 0) {
         // AvgTimePerFrame lies at the same place in both headers.
-        reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame = m_settings.Framerate;
+        reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame = m_filter.Settings().Framerate;
       }
       config->SetFormat(type.Get());
       return;

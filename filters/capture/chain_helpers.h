@@ -1,4 +1,5 @@
-// Helpers of the capture chain shared by its source files.
+// Pins, monikers and classes of the filters a capture chain goes through: the helpers shared by the
+// chain's source files.
 #pragma once
 
 #include <vector>
