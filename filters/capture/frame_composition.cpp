@@ -5,12 +5,13 @@
 #include "filters/capture/frame_cycle.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
+#include "formats/picture_numbers.h"
 #include "media/sample_picture.h"
 #include "picture/compose.h"
 
 bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   const TWSettings& settings = m_filter.Settings();
-  const auto layout = static_cast<tw::StereoLayout>(m_frameLayout);
+  const tw::StereoLayout layout = tw::PictureLayout(m_frameLayout);
   const int target = tw::TargetOutput(layout, m_frameSwapEyes, eye);
   if (target < 0 || target >= m_filter.OutputCount()) return true;
   IMediaSample* frame = m_heldOutputSamples[target];
@@ -41,7 +42,7 @@ bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   composition.Layout = layout;
   composition.SwapEyes = m_frameSwapEyes;
   tw::EyeProcessing& p = composition.Processing;
-  p.Space = static_cast<tw::Colorspace>(settings.Colorspace);
+  p.Space = tw::PictureColorspace(settings.Colorspace);
   p.Deinterlace = settings.Deinterlace != 0;
   p.FlipHorizontally = (left ? settings.FlipLeftHorizontally : settings.FlipRightHorizontally) != 0;
   p.FlipVertically = (left ? settings.FlipLeftVertically : settings.FlipRightVertically) != 0;
