@@ -2,9 +2,11 @@
 // properties and options, commands, the aspect ratio and the layout names.
 #include <cstring>
 
+#include "filters/capture/output_formats.h"
 #include "filters/capture/tw_filter.h"
-#include "filters/capture/tw_format_check.h"
 #include "filters/capture/tw_pins.h"
+#include "formats/aspect_ratio.h"
+#include "formats/format_rules.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ STDMETHODIMP CTW::GetDevices(WCHAR** left, WCHAR** right) {
 STDMETHODIMP CTW::SetDevices(const WCHAR* left, const WCHAR* right) {
   CAutoLock lock(&m_filterLock);
   if (!m_noOutputConnected) return E_UNEXPECTED;
-  TearDownCaptureChain();
+  m_chain.TearDown();
   TWStoreDeviceName(m_settings.Device1, left);
   TWStoreDeviceName(m_settings.Device2, right);
   return S_OK;
@@ -102,9 +104,11 @@ STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*r
   // A colour space outside the list keeps the bits per pixel.
   int bitsPerPixel = TWBitsPerPixel(colorspace);
   if (bitsPerPixel == 0) bitsPerPixel = m_settings.BitsPerPixel;
-  if (!TWOutputFormatFits(width, height, colorspace, bitsPerPixel, layout)) return E_INVALIDARG;
+  // A layout outside the known ones would place no eye: no frame could ever be delivered.
+  if (layout < 0 || layout >= TWLayoutCount) return E_INVALIDARG;
+  if (!tw::OutputFormatFits(width, height, colorspace, bitsPerPixel, layout)) return E_INVALIDARG;
 
-  TearDownCaptureChain();
+  m_chain.TearDown();
   m_settings.Width = width;
   m_settings.Height = height;
   m_settings.Framerate = frameTime;
@@ -112,7 +116,7 @@ STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*r
   m_settings.Layout = layout;
   m_settings.BitsPerPixel = bitsPerPixel;
   SetDirty(TRUE);
-  m_settings.OutputCount = TWOutputCountForLayout(layout);
+  m_settings.OutputCount = tw::OutputCountForLayout(layout);
   return S_OK;
 }
 
@@ -135,7 +139,7 @@ STDMETHODIMP CTW::SetProcessing(int gamma, int sharpness, int whitelevel, int bl
   m_settings.Blacklevel = blacklevel;
   m_settings.ConvertToITU = convertToITU;
   SetDirty(TRUE);
-  BuildLevelsTable();
+  m_frames.RebuildLevels(m_settings);
   return S_OK;
 }
 
@@ -162,6 +166,7 @@ STDMETHODIMP CTW::GetProperty(int type, int* value) {
   if (!value) return E_POINTER;
   CAutoLock lock(&m_filterLock);
   const TWSettings& s = m_settings;
+  const FrameStatistics& statistics = m_frames.Statistics();
   switch (type) {
     case TWProperty_Width: *value = s.Width; break;
     case TWProperty_Height: *value = s.Height; break;
@@ -186,14 +191,14 @@ STDMETHODIMP CTW::GetProperty(int type, int* value) {
                Flag(s.Deinterlace, TWOption_Deinterlace) | Flag(IsConfigured(), TWOption_Configured) |
                Flag(s.LayoutCommanded, TWOption_LayoutCommanded) | Flag(s.SwapEyes, TWOption_SwapEyes);
       break;
-    case TWProperty_FramesProcessed: *value = m_framesProcessed.load(); break;
-    case TWProperty_FramesDropped1: *value = m_framesDropped[0].load(); break;
-    case TWProperty_FramesDropped2: *value = m_framesDropped[1].load(); break;
+    case TWProperty_FramesProcessed: *value = statistics.framesProcessed.load(); break;
+    case TWProperty_FramesDropped1: *value = statistics.framesDropped[0].load(); break;
+    case TWProperty_FramesDropped2: *value = statistics.framesDropped[1].load(); break;
     case TWProperty_TimestampDifference:
-      *value = StatisticsTime(Difference(m_lastSampleTime[0].load(), m_lastSampleTime[1].load()));
+      *value = StatisticsTime(Difference(statistics.lastSampleTime[0].load(), statistics.lastSampleTime[1].load()));
       break;
-    case TWProperty_Timestamp1: *value = StatisticsTime(m_lastSampleTime[0].load()); break;
-    case TWProperty_Timestamp2: *value = StatisticsTime(m_lastSampleTime[1].load()); break;
+    case TWProperty_Timestamp1: *value = StatisticsTime(statistics.lastSampleTime[0].load()); break;
+    case TWProperty_Timestamp2: *value = StatisticsTime(statistics.lastSampleTime[1].load()); break;
     default: return E_UNEXPECTED;
   }
   return S_OK;
@@ -230,10 +235,7 @@ STDMETHODIMP CTW::SetProperty(int type, int value) {
         s.RenderAudio = (value & TWOption_RenderAudio) ? 1 : 0;
         s.Deinterlace = (value & TWOption_Deinterlace) ? 1 : 0;
       }
-      if (usedTimestamps != (s.UseTimestamps != 0)) {
-        ResumeInput(0);
-        ResumeInput(1);
-      }
+      if (usedTimestamps != (s.UseTimestamps != 0)) m_frames.ResumeInputs();
       return S_OK;
     }
     default: return E_UNEXPECTED;
@@ -241,12 +243,7 @@ STDMETHODIMP CTW::SetProperty(int type, int value) {
 }
 
 HRESULT CTW::ShowDeviceProperties(int side) {
-  ComPtr<IBaseFilter> device;
-  {
-    // The teardown may release the chain's reference on another thread: hold our own.
-    CAutoLock lock(&m_filterLock);
-    device = side == 0 ? m_leftDevice : m_rightDevice;
-  }
+  ComPtr<IBaseFilter> device = m_chain.Device(side);
   if (!device) return E_FAIL;
 
   ComPtr<ISpecifyPropertyPages> specify;
@@ -270,9 +267,7 @@ HRESULT CTW::ShowDeviceProperties(int side) {
 STDMETHODIMP CTW::Command(int command, int* param) {
   switch (command) {
     case TWCommand_ResetStatistics:
-      m_framesProcessed = 0;
-      m_framesDropped[0] = 0;
-      m_framesDropped[1] = 0;
+      m_frames.ResetStatistics();
       return S_OK;
     case TWCommand_LeftDeviceProperties: return ShowDeviceProperties(0);
     case TWCommand_RightDeviceProperties: return ShowDeviceProperties(1);
@@ -294,47 +289,23 @@ STDMETHODIMP CTW::Command(int command, int* param) {
 
 STDMETHODIMP CTW::GetAspectRatio(int* x, int* y) {
   if (!x || !y) return E_POINTER;
-  int64_t ax = 0, ay = 0;
+  tw::AspectRatio ratio;
   CTWInputPin* left = m_inputs[0];
   if (left && left->IsConnected()) {
     // The receive lock keeps an in-band format change from replacing the type while it is read.
     CAutoLock receive(&m_receiveLock);
     const CMediaType& type = left->ConnectionType();
-    if (type.majortype != MEDIATYPE_Video || !type.pbFormat) return E_UNEXPECTED;
-    const BITMAPINFOHEADER* bitmap = nullptr;
-    if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
-      bitmap = &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-    } else if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-      const auto* info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
-      ax = info->dwPictAspectRatioX;
-      ay = info->dwPictAspectRatioY;
-      if (ax == 0 || ay == 0) bitmap = &info->bmiHeader;
-    } else {
-      return E_UNEXPECTED;
-    }
-    if (bitmap) {
-      // A top-down picture has a negative height; its shape is the same.
-      ax = bitmap->biWidth < 0 ? -int64_t{bitmap->biWidth} : bitmap->biWidth;
-      ay = bitmap->biHeight < 0 ? -int64_t{bitmap->biHeight} : bitmap->biHeight;
-    }
-    if (m_settings.Deinterlace) ax *= 2;
+    tw::VideoFormatFields format;
+    if (type.majortype != MEDIATYPE_Video || !ReadVideoFormat(&type, &format)) return E_UNEXPECTED;
+    ratio = tw::OutputAspectRatio(tw::AspectOfFormat(format), m_settings.Layout, m_settings.Deinterlace != 0);
   } else {
-    ax = m_settings.Width;
-    ay = m_settings.Deinterlace ? m_settings.Height / 2 : m_settings.Height;
+    ratio = tw::OutputAspectRatio(tw::AspectOfSize(m_settings.Width, m_settings.Height, m_settings.Deinterlace != 0),
+                                  m_settings.Layout, false);
   }
-  ax *= TWLayoutWidthFactor(m_settings.Layout);
-  ay *= TWLayoutHeightFactor(m_settings.Layout);
-  // A common factor equal to the smaller number stays (4 : 2 is not reduced).
-  for (int64_t i = 2; i < ax && i < ay;) {
-    if (ax % i == 0 && ay % i == 0) {
-      ax /= i;
-      ay /= i;
-    } else {
-      ++i;
-    }
-  }
-  *x = static_cast<int>(ax);
-  *y = static_cast<int>(ay);
+  // A ratio that does not fit the interface's numbers is not cut to 32 bits: it is unknown.
+  if (!tw::AspectFitsInt32(ratio)) return E_UNEXPECTED;
+  *x = static_cast<int>(ratio.X);
+  *y = static_cast<int>(ratio.Y);
   return S_OK;
 }
 

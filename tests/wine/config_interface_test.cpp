@@ -152,6 +152,8 @@ TEST_F(ConfigInterface, SetPropertyDelegatesByCode) {
       {"colour space", f, TWProperty_Colorspace, 1, S_OK, {640, 480, 1, 2, 400000}},
       {"colour space outside the list", f, TWProperty_Colorspace, 9, S_OK, {640, 480, 9, 2, 400000}},
       {"layout", f, TWProperty_Layout, 4, S_OK, {640, 480, 3, 4, 400000}},
+      {"layout past the five", f, TWProperty_Layout, 5, E_INVALIDARG, f},
+      {"negative layout", f, TWProperty_Layout, -1, E_INVALIDARG, f},
       {"frame time sets layout 0", f, TWProperty_Framerate, 333667, S_OK, {640, 480, 3, 0, 333667}},
       {"frame time is sign-extended", f, TWProperty_Framerate, -1, S_OK, {640, 480, 3, 0, -1}},
       {"odd width in RGB 24", f, TWProperty_Width, 641, S_OK, {641, 480, 3, 2, 400000}},
@@ -189,19 +191,24 @@ TEST_F(ConfigInterface, BitsPerPixelFollowTheColourSpace) {
   }
 }
 
-TEST_F(ConfigInterface, OutputFormatChecksTheImageIn64Bits) {
+// The output picture of the layout within the image limits that the picture code describes: each
+// side at most 16384, at most 256 MiB.
+TEST_F(ConfigInterface, OutputFormatChecksTheImageLimitsIn64Bits) {
   struct Case {
     Format format;
     HRESULT expected;
   };
   const Case cases[] = {
-      {{23170, 23170, 4, TWLayout_DualStream, 0}, S_OK},         // just under 2 GB per output
-      {{23170, 23170, 4, TWLayout_SideBySideRF, 0}, E_INVALIDARG},  // doubled, it no longer fits
-      {{23170, 23170, 4, TWLayout_OverUnderLT, 0}, E_INVALIDARG},
+      {{16384, 4096, 4, TWLayout_DualStream, 0}, S_OK},          // 256 MiB per output
+      {{16384, 4097, 4, TWLayout_DualStream, 0}, E_INVALIDARG},  // one row more
+      {{8192, 4096, 4, TWLayout_SideBySideRF, 0}, S_OK},
+      {{16384, 4096, 4, TWLayout_SideBySideRF, 0}, E_INVALIDARG},  // doubled, it no longer fits
+      {{16384, 4096, 4, TWLayout_OverUnderLT, 0}, E_INVALIDARG},
+      {{16386, 2, 4, TWLayout_DualStream, 0}, E_INVALIDARG},  // a side past the limit
       {{0x7FFFFFFF, 2, 4, TWLayout_DualStream, 0}, E_INVALIDARG},
       {{-0x7FFFFFFF, -0x7FFFFFFF, 0, TWLayout_DualStream, 0}, E_INVALIDARG},
-      {{26755, 26754, 3, 9, 0}, E_INVALIDARG},  // fits only without the rows' padding to 4 bytes
-      {{26752, 26754, 3, 9, 0}, S_OK},
+      {{16382, 5462, 3, TWLayout_DualStream, 0}, E_INVALIDARG},  // fits only without the rows' padding
+      {{16380, 5461, 3, TWLayout_DualStream, 0}, S_OK},
       {{0, 0, 0, 0, 0}, S_OK},
   };
   for (const Case& c : cases) {
@@ -210,6 +217,18 @@ TEST_F(ConfigInterface, OutputFormatChecksTheImageIn64Bits) {
     EXPECT_EQ(SetFormat(c.format), c.expected);
     const Format unchanged{720, 576, 1, 1, 400000};
     EXPECT_EQ(OutputFormat(), c.expected == S_OK ? c.format : unchanged);
+  }
+}
+
+// A layout outside the five places no eye: no frame could ever be composed.
+TEST_F(ConfigInterface, LayoutsOutsideTheFiveAreRefused) {
+  const Format f{720, 576, 1, TWLayout_OverUnderLT, 400000};
+  for (int layout : {-1, TWLayoutCount, 9, 0x7FFFFFFF}) {
+    SCOPED_TRACE(testing::Message() << "layout " << layout);
+    ASSERT_EQ(SetFormat(f), S_OK);
+    EXPECT_EQ(SetFormat({720, 576, 1, layout, 400000}), E_INVALIDARG);
+    EXPECT_EQ(config->Command(TWCommand_SetLayout, &layout), E_INVALIDARG);
+    EXPECT_EQ(OutputFormat(), f);
   }
 }
 
@@ -222,8 +241,8 @@ TEST_F(ConfigInterface, PersistedRecordUsesTheSameCheck) {
     HRESULT expected;
   };
   const Case cases[] = {
-      {TWLayout_DualStream, 23170, 23170, 4, 32, S_OK},
-      {TWLayout_SideBySideRF, 23170, 23170, 4, 32, E_INVALIDARG},
+      {TWLayout_DualStream, 16384, 4096, 4, 32, S_OK},
+      {TWLayout_SideBySideRF, 16384, 4096, 4, 32, E_INVALIDARG},
       {TWLayout_SideBySideRF, 641, 480, 0, 16, E_INVALIDARG},
       {TWLayout_SideBySideRF, 641, 480, 3, 24, S_OK},
   };
@@ -354,7 +373,7 @@ TEST_F(ConfigInterface, SetLayoutCommand) {
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"Input 1", L"Input 2", L"Output 1", L"~Output 2"}));
 
   // A layout the format check refuses leaves the flag as it was and returns the refusal.
-  ASSERT_EQ(SetFormat({23170, 23170, 4, TWLayout_DualStream, 0}), S_OK);
+  ASSERT_EQ(SetFormat({16384, 4096, 4, TWLayout_DualStream, 0}), S_OK);
   layout = TWLayout_SideBySideLF;
   EXPECT_EQ(config->Command(TWCommand_SetLayout, &layout), E_INVALIDARG);
   EXPECT_EQ(OutputFormat().layout, TWLayout_DualStream);
