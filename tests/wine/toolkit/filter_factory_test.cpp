@@ -139,19 +139,22 @@ TDSFilterList CategoryList(REFCLSID category) {
     return CreateFilterList(monikers.Get());
 }
 
-std::vector<std::wstring> Names(const TDSFilterList& list) {
-    std::vector<std::wstring> names;
-    for (const auto& f : list) names.push_back(f->Name);
-    return names;
-}
-
 TEST(FilterLists, VideoInputDevicesSortedWithBothSameNamedCameras) {
     TDSFilterList list = CategoryList(CLSID_VideoInputDeviceCategory);
-    std::vector<std::wstring> names = Names(list);
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"Twinloom", L"Virtual Camera A", L"Virtual Camera B",
-                                                L"Virtual Camera B", L"Virtual Camera Broken"}));
-    ASSERT_EQ(list.size(), 5u);
-    EXPECT_NE(list[2]->Id, list[3]->Id);
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_LE(CompareFilterNames(*list[i - 1], *list[i]), 0);
+    // Other fixtures register devices of their own in the test prefix: these are the library's and the cameras'.
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> ids;
+    const std::vector<std::wstring> expected = {L"Twinloom", L"Virtual Camera A", L"Virtual Camera B",
+                                                L"Virtual Camera B", L"Virtual Camera Broken"};
+    for (const auto& f : list) {
+        if (std::find(expected.begin(), expected.end(), f->Name) == expected.end()) continue;
+        names.push_back(f->Name);
+        ids.push_back(f->Id);
+    }
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_NE(ids[2], ids[3]);
     for (const auto& f : list) EXPECT_EQ(f->Id.front(), L'{') << Narrow(f->Name) << ": the CLSID of the device";
 }
 
@@ -159,11 +162,16 @@ TEST(FilterLists, CompressorsAreKeptByMonikerAndSorted) {
     TDSFilterList list = CategoryList(CLSID_VideoCompressorCategory);
     ASSERT_FALSE(list.empty());
     for (size_t i = 1; i < list.size(); ++i) EXPECT_LE(CompareFilterNames(*list[i - 1], *list[i]), 0);
+    size_t codecs = 0;
     for (const auto& f : list) {
-        EXPECT_EQ(f->Id.rfind(L"@device:cm", 0), 0u) << Narrow(f->Id);
-        EXPECT_TRUE(IsEqualGUID(f->GetCLSID(), GUID_NULL));
+        // Video for Windows codecs are kept by moniker; a DirectShow compressor (the test prefix's
+        // encoder stand-in) by its class.
+        bool codec = f->Id.rfind(L"@device:cm", 0) == 0;
+        codecs += codec;
+        EXPECT_EQ(IsEqualGUID(f->GetCLSID(), GUID_NULL), codec) << Narrow(f->Id);
         EXPECT_TRUE(f->CreateInstance()) << Narrow(f->Name);
     }
+    EXPECT_GT(codecs, 0u);
 }
 
 TEST(FilterLists, NamesCompareUpperCased) {
