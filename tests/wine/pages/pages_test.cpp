@@ -40,6 +40,55 @@ ULONG References(IUnknown* object) {
   return object->Release();
 }
 
+// An ITWConfig that only records what a page applies (the real filter refuses formats past its limits,
+// which would hide what the page passed).
+class RecordingConfig : public ITWConfig {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_ITWConfig) {
+      *ppv = static_cast<ITWConfig*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP GetDevices(WCHAR** left, WCHAR** right) override {
+    *left = *right = nullptr;
+    return S_OK;
+  }
+  STDMETHODIMP SetDevices(const WCHAR*, const WCHAR*) override { return S_OK; }
+  STDMETHODIMP GetDeviceCount(int*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDeviceArray(int, WCHAR**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetDeviceArray(int, const WCHAR**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetOutputFormat(int* w, int* h, int* c, int* r, int* l, REFERENCE_TIME* t) override {
+    *w = 640, *h = 480, *c = TWColorspace_YUY2, *r = 0, *l = TWLayout_DualStream, *t = 0;
+    return S_OK;
+  }
+  STDMETHODIMP SetOutputFormat(int w, int h, int c, int r, int l, REFERENCE_TIME t) override {
+    applied = {w, h, c, r, l, t};
+    return S_OK;
+  }
+  STDMETHODIMP GetProcessing(int*, int*, int*, int*, int*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetProcessing(int, int, int, int, int) override { return E_NOTIMPL; }
+  STDMETHODIMP GetFlips(int*, int*, int*, int*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetFlips(int, int, int, int) override { return E_NOTIMPL; }
+  STDMETHODIMP GetProperty(int type, int* value) override {
+    *value = type == TWProperty_Options ? TWOption_OutputDisconnected : 0;
+    return S_OK;
+  }
+  STDMETHODIMP SetProperty(int, int) override { return S_OK; }
+  STDMETHODIMP Command(int, int*) override { return S_OK; }
+  STDMETHODIMP GetAspectRatio(int*, int*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLayoutName(int, const WCHAR**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetLayoutFromName(const WCHAR*, int*) override { return E_NOTIMPL; }
+
+  Format applied;
+  ULONG refs = 1;
+};
+
 struct PagesTest : ::testing::Test {
   void SetUp() override {
     DeleteSettingsKey();
@@ -134,7 +183,7 @@ TEST_F(PagesTest, SourceShowsTheFrameTimeAsAFrameRate) {
   }
 }
 
-TEST_F(PagesTest, SourceAppliesSizeAndFrameRateAsTyped) {
+TEST(SourcePage, AppliesSizeAndFrameRateAsTyped) {
   const struct {
     const wchar_t* width;
     const wchar_t* height;
@@ -148,26 +197,42 @@ TEST_F(PagesTest, SourceAppliesSizeAndFrameRateAsTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "width " << c.expectedWidth << " height " << c.expectedHeight);
-    ASSERT_EQ(config->SetOutputFormat(640, 480, TWColorspace_YUY2, 0, TWLayout_DualStream, 0), S_OK);
-    PageUnderTest p(CLSID_TWOutputProperties);
-    ASSERT_EQ(p.Connect(filter.Get()), S_OK);
-    ASSERT_EQ(p.Activate(), S_OK);
-    p.Click(IDC_DEFAULT_FRAMERATE);  // off: the typed rate counts
-    ASSERT_FALSE(p.Checked(IDC_DEFAULT_FRAMERATE));
-    EXPECT_TRUE(p.Enabled(IDC_FRAMERATE));
-    p.SetText(IDC_WIDTH, c.width);
-    p.SetText(IDC_HEIGHT, c.height);
-    p.SetText(IDC_FRAMERATE, c.fps);
-    ASSERT_EQ(p.page->IsPageDirty(), S_OK);
-    ASSERT_EQ(p.page->Apply(), S_OK);
-    Format f = OutputFormat(config.Get());
-    EXPECT_EQ(f.width, c.expectedWidth);
-    EXPECT_EQ(f.height, c.expectedHeight);
-    EXPECT_EQ(f.frameTime, c.expectedFrameTime);
-    EXPECT_EQ(f.colorspace, TWColorspace_YUY2);
-    EXPECT_EQ(f.layout, TWLayout_SideBySideRF);
-    EXPECT_EQ(p.page->IsPageDirty(), S_FALSE);
+    RecordingConfig config;
+    {
+      PageUnderTest p(CLSID_TWOutputProperties);
+      ASSERT_EQ(p.Connect(&config), S_OK);
+      ASSERT_EQ(p.Activate(), S_OK);
+      p.Click(IDC_DEFAULT_FRAMERATE);  // off: the typed rate counts
+      ASSERT_FALSE(p.Checked(IDC_DEFAULT_FRAMERATE));
+      EXPECT_TRUE(p.Enabled(IDC_FRAMERATE));
+      p.SetText(IDC_WIDTH, c.width);
+      p.SetText(IDC_HEIGHT, c.height);
+      p.SetText(IDC_FRAMERATE, c.fps);
+      ASSERT_EQ(p.page->IsPageDirty(), S_OK);
+      ASSERT_EQ(p.page->Apply(), S_OK);
+      EXPECT_EQ(p.page->IsPageDirty(), S_FALSE);
+    }
+    EXPECT_EQ(config.applied.width, c.expectedWidth);
+    EXPECT_EQ(config.applied.height, c.expectedHeight);
+    EXPECT_EQ(config.applied.frameTime, c.expectedFrameTime);
+    EXPECT_EQ(config.applied.colorspace, TWColorspace_YUY2);
+    EXPECT_EQ(config.applied.layout, TWLayout_SideBySideRF);
+    EXPECT_EQ(config.refs, 1u) << "the page let the object go";
   }
+}
+
+TEST_F(PagesTest, SourceAppliesAFormatToTheFilter) {
+  ASSERT_EQ(config->SetOutputFormat(640, 480, TWColorspace_YUY2, 0, TWLayout_DualStream, 0), S_OK);
+  PageUnderTest p(CLSID_TWOutputProperties);
+  ASSERT_EQ(p.Connect(filter.Get()), S_OK);
+  ASSERT_EQ(p.Activate(), S_OK);
+  p.SetText(IDC_WIDTH, L"721");
+  p.SelectCombo(IDC_COLORSPACE, TWColorspace_RGB32);
+  ASSERT_EQ(p.page->Apply(), S_OK);
+  Format f = OutputFormat(config.Get());
+  EXPECT_EQ(f.width, 720);
+  EXPECT_EQ(f.colorspace, TWColorspace_RGB32);
+  EXPECT_EQ(f.layout, TWLayout_SideBySideRF);
 }
 
 TEST_F(PagesTest, SourceAppliesTheOptionBoxesAndKeepsTheOtherBits) {
