@@ -3,10 +3,10 @@
 #include <olectl.h>
 
 #include "baseclasses/streams.h"
-#include "filters/audio_slaving_filter.h"
-#include "filters/enforce_format_filter.h"
-#include "filters/media_sample_buffer.h"
-#include "filters/tw_filter.h"
+#include "filters/audio_slaving/audio_slaving_filter.h"
+#include "filters/enforce_format/enforce_format_filter.h"
+#include "filters/sample_buffer/media_sample_buffer.h"
+#include "filters/capture/tw_filter.h"
 #include "shared/tw_guids.h"
 #include "shared/tw_types.h"
 

@@ -1,6 +1,6 @@
 // The Audio Slaving and Enforce Format filters, from the library file and in Wine's graphs.
 #include "aux_graph.h"
-#include "filters/audio_slaving_filter.h"
+#include "filters/audio_slaving/audio_slaving_filter.h"
 #include "shared/eff_config.h"
 #include "shared/tw_guids.h"
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "filters/media_sample_buffer.h"
-#include "filters/msb_allocator.h"
-#include "filters/msb_buffer_pool.h"
+#include "filters/sample_buffer/media_sample_buffer.h"
+#include "filters/sample_buffer/msb_allocator.h"
+#include "filters/sample_buffer/msb_buffer_pool.h"
 
 namespace {
 

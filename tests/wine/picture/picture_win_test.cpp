@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "picture/video_picture.h"
-#include "picture/win/gdiplus_picture.h"
-#include "picture/win/sample_picture.h"
+#include "media/gdiplus_picture.h"
+#include "media/sample_picture.h"
 
 namespace tw {
 namespace {

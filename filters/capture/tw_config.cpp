@@ -1,0 +1,355 @@
+// ITWConfig on the capture filter: devices, output format, processing, flips, the numbered
+// properties and options, commands, the aspect ratio and the layout names.
+#include <cstring>
+
+#include "filters/capture/tw_filter.h"
+#include "filters/capture/tw_format_check.h"
+#include "filters/capture/tw_pins.h"
+
+namespace {
+
+constexpr int kDeviceCount = 2;
+
+WCHAR* TaskMemCopy(const wchar_t* text) {
+  size_t bytes = (wcslen(text) + 1) * sizeof(WCHAR);
+  auto* copy = static_cast<WCHAR*>(CoTaskMemAlloc(bytes));
+  if (copy) memcpy(copy, text, bytes);
+  return copy;
+}
+
+// A time in 100 ns units as 100 us units, modulo 0x8000000 (the remainder keeps the quotient's sign).
+int StatisticsTime(int64_t time) { return static_cast<int>(time / 1000 % 0x8000000); }
+
+int64_t Difference(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+int Flag(int32_t value, int bit) { return value ? bit : 0; }
+
+}  // namespace
+
+bool CTW::IsConfigured() const {
+  return m_settings.Device1[0] && m_settings.Device2[0] && m_settings.Width > 0 && m_settings.Height > 0;
+}
+
+void CTW::SuspendMirroring(bool suspend) {
+  CAutoLock lock(&m_filterLock);
+  CAutoLock control(&m_deviceControlLock);
+  if ((m_settings.MirroringSuspended != 0) == suspend) return;
+  m_settings.MirroringSuspended = suspend ? 1 : 0;
+}
+
+STDMETHODIMP CTW::GetDevices(WCHAR** left, WCHAR** right) {
+  if (!left || !right) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  *left = TaskMemCopy(m_settings.Device1);
+  *right = TaskMemCopy(m_settings.Device2);
+  if (*left && *right) return S_OK;
+  CoTaskMemFree(*left);
+  CoTaskMemFree(*right);
+  *left = *right = nullptr;
+  return E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CTW::SetDevices(const WCHAR* left, const WCHAR* right) {
+  CAutoLock lock(&m_filterLock);
+  if (!m_noOutputConnected) return E_UNEXPECTED;
+  TearDownCaptureChain();
+  TWStoreDeviceName(m_settings.Device1, left);
+  TWStoreDeviceName(m_settings.Device2, right);
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetDeviceCount(int* count) {
+  if (!count) return E_POINTER;
+  *count = kDeviceCount;
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetDeviceArray(int count, WCHAR** names) {
+  if (!names) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  if (count != kDeviceCount) return E_UNEXPECTED;
+  return GetDevices(&names[0], &names[1]);
+}
+
+STDMETHODIMP CTW::SetDeviceArray(int count, const WCHAR** names) {
+  if (!names) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  if (count != kDeviceCount) return E_UNEXPECTED;
+  return SetDevices(names[0], names[1]);
+}
+
+STDMETHODIMP CTW::GetOutputFormat(int* width, int* height, int* colorspace, int* reserved, int* layout,
+                                  REFERENCE_TIME* frameTime) {
+  if (!width || !height || !colorspace || !reserved || !layout || !frameTime) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  *width = m_settings.Width;
+  *height = m_settings.Height;
+  *colorspace = m_settings.Colorspace;
+  *reserved = 0;
+  *layout = m_settings.Layout;
+  *frameTime = m_settings.Framerate;
+  return S_OK;
+}
+
+STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*reserved*/, int layout,
+                                  REFERENCE_TIME frameTime) {
+  CAutoLock lock(&m_filterLock);
+  if (!m_noOutputConnected) return E_UNEXPECTED;
+  // A colour space outside the list keeps the bits per pixel.
+  int bitsPerPixel = TWBitsPerPixel(colorspace);
+  if (bitsPerPixel == 0) bitsPerPixel = m_settings.BitsPerPixel;
+  if (!TWOutputFormatFits(width, height, colorspace, bitsPerPixel, layout)) return E_INVALIDARG;
+
+  TearDownCaptureChain();
+  m_settings.Width = width;
+  m_settings.Height = height;
+  m_settings.Framerate = frameTime;
+  m_settings.Colorspace = colorspace;
+  m_settings.Layout = layout;
+  m_settings.BitsPerPixel = bitsPerPixel;
+  SetDirty(TRUE);
+  m_settings.OutputCount = TWOutputCountForLayout(layout);
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel, int* convertToITU) {
+  if (!gamma || !sharpness || !whitelevel || !blacklevel || !convertToITU) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  *gamma = m_settings.Gamma;
+  *sharpness = m_settings.Sharpness;
+  *whitelevel = m_settings.Whitelevel;
+  *blacklevel = m_settings.Blacklevel;
+  *convertToITU = m_settings.ConvertToITU;
+  return S_OK;
+}
+
+STDMETHODIMP CTW::SetProcessing(int gamma, int sharpness, int whitelevel, int blacklevel, int convertToITU) {
+  CAutoLock lock(&m_filterLock);
+  m_settings.Gamma = gamma;
+  m_settings.Sharpness = sharpness;
+  m_settings.Whitelevel = whitelevel;
+  m_settings.Blacklevel = blacklevel;
+  m_settings.ConvertToITU = convertToITU;
+  SetDirty(TRUE);
+  BuildLevelsTable();
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetFlips(int* leftH, int* leftV, int* rightH, int* rightV) {
+  if (!leftH || !leftV || !rightH || !rightV) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  *leftH = m_settings.FlipLeftHorizontally;
+  *leftV = m_settings.FlipLeftVertically;
+  *rightH = m_settings.FlipRightHorizontally;
+  *rightV = m_settings.FlipRightVertically;
+  return S_OK;
+}
+
+STDMETHODIMP CTW::SetFlips(int leftH, int leftV, int rightH, int rightV) {
+  CAutoLock lock(&m_filterLock);
+  m_settings.FlipLeftHorizontally = leftH;
+  m_settings.FlipLeftVertically = leftV;
+  m_settings.FlipRightHorizontally = rightH;
+  m_settings.FlipRightVertically = rightV;
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetProperty(int type, int* value) {
+  if (!value) return E_POINTER;
+  CAutoLock lock(&m_filterLock);
+  const TWSettings& s = m_settings;
+  switch (type) {
+    case TWProperty_Width: *value = s.Width; break;
+    case TWProperty_Height: *value = s.Height; break;
+    case TWProperty_Colorspace: *value = s.Colorspace; break;
+    case TWProperty_Layout: *value = s.Layout; break;
+    case TWProperty_Framerate: *value = static_cast<int>(static_cast<uint32_t>(s.Framerate)); break;
+    case TWProperty_Gamma: *value = s.Gamma; break;
+    case TWProperty_Sharpness: *value = s.Sharpness; break;
+    case TWProperty_Whitelevel: *value = s.Whitelevel; break;
+    case TWProperty_Blacklevel: *value = s.Blacklevel; break;
+    case TWProperty_Flips:
+      *value = Flag(s.FlipLeftHorizontally, TWFlip_LeftHorizontally) |
+               Flag(s.FlipLeftVertically, TWFlip_LeftVertically) |
+               Flag(s.FlipRightHorizontally, TWFlip_RightHorizontally) |
+               Flag(s.FlipRightVertically, TWFlip_RightVertically);
+      break;
+    case TWProperty_Options:
+      *value = Flag(s.ConvertToITU, TWOption_ConvertToITU) | Flag(s.UseTimestamps, TWOption_UseTimestamps) |
+               Flag(s.MirroringSuspended, TWOption_SuspendMirroring) |
+               Flag(m_noOutputConnected, TWOption_OutputDisconnected) |
+               Flag(s.SynchronizeTapes, TWOption_SynchronizeTapes) | Flag(s.RenderAudio, TWOption_RenderAudio) |
+               Flag(s.Deinterlace, TWOption_Deinterlace) | Flag(IsConfigured(), TWOption_Configured) |
+               Flag(s.LayoutCommanded, TWOption_LayoutCommanded) | Flag(s.SwapEyes, TWOption_SwapEyes);
+      break;
+    case TWProperty_FramesProcessed: *value = m_framesProcessed.load(); break;
+    case TWProperty_FramesDropped1: *value = m_framesDropped[0].load(); break;
+    case TWProperty_FramesDropped2: *value = m_framesDropped[1].load(); break;
+    case TWProperty_TimestampDifference:
+      *value = StatisticsTime(Difference(m_lastSampleTime[0].load(), m_lastSampleTime[1].load()));
+      break;
+    case TWProperty_Timestamp1: *value = StatisticsTime(m_lastSampleTime[0].load()); break;
+    case TWProperty_Timestamp2: *value = StatisticsTime(m_lastSampleTime[1].load()); break;
+    default: return E_UNEXPECTED;
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CTW::SetProperty(int type, int value) {
+  CAutoLock lock(&m_filterLock);
+  TWSettings& s = m_settings;
+  switch (type) {
+    case TWProperty_Width: return SetOutputFormat(value, s.Height, s.Colorspace, 0, s.Layout, s.Framerate);
+    case TWProperty_Height: return SetOutputFormat(s.Width, value, s.Colorspace, 0, s.Layout, s.Framerate);
+    case TWProperty_Colorspace: return SetOutputFormat(s.Width, s.Height, value, 0, s.Layout, s.Framerate);
+    case TWProperty_Layout: return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, value, s.Framerate);
+    case TWProperty_Framerate:
+      return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, TWLayout_SideBySideRF, REFERENCE_TIME{value});
+    case TWProperty_Gamma: return SetProcessing(value, s.Sharpness, s.Whitelevel, s.Blacklevel, s.ConvertToITU);
+    case TWProperty_Sharpness: return SetProcessing(s.Gamma, value, s.Whitelevel, s.Blacklevel, s.ConvertToITU);
+    case TWProperty_Whitelevel: return SetProcessing(s.Gamma, s.Sharpness, value, s.Blacklevel, s.ConvertToITU);
+    case TWProperty_Blacklevel: return SetProcessing(s.Gamma, s.Sharpness, s.Whitelevel, value, s.ConvertToITU);
+    case TWProperty_Flips:
+      s.FlipLeftHorizontally = (value & TWFlip_LeftHorizontally) ? 1 : 0;
+      s.FlipLeftVertically = (value & TWFlip_LeftVertically) ? 1 : 0;
+      s.FlipRightHorizontally = (value & TWFlip_RightHorizontally) ? 1 : 0;
+      s.FlipRightVertically = (value & TWFlip_RightVertically) ? 1 : 0;
+      return S_OK;
+    case TWProperty_Options: {
+      const bool usedTimestamps = s.UseTimestamps != 0;
+      s.UseTimestamps = (value & TWOption_UseTimestamps) ? 1 : 0;
+      s.ConvertToITU = (value & TWOption_ConvertToITU) ? 1 : 0;
+      SuspendMirroring((value & TWOption_SuspendMirroring) != 0);
+      s.SynchronizeTapes = (value & TWOption_SynchronizeTapes) ? 1 : 0;
+      s.SwapEyes = (value & TWOption_SwapEyes) ? 1 : 0;
+      if (m_noOutputConnected) {
+        s.RenderAudio = (value & TWOption_RenderAudio) ? 1 : 0;
+        s.Deinterlace = (value & TWOption_Deinterlace) ? 1 : 0;
+      }
+      if (usedTimestamps != (s.UseTimestamps != 0)) {
+        ResumeInput(0);
+        ResumeInput(1);
+      }
+      return S_OK;
+    }
+    default: return E_UNEXPECTED;
+  }
+}
+
+HRESULT CTW::ShowDeviceProperties(int side) {
+  ComPtr<IBaseFilter> device;
+  {
+    // The teardown may release the chain's reference on another thread: hold our own.
+    CAutoLock lock(&m_filterLock);
+    device = side == 0 ? m_leftDevice : m_rightDevice;
+  }
+  if (!device) return E_FAIL;
+
+  ComPtr<ISpecifyPropertyPages> specify;
+  HRESULT hr = device.As(IID_ISpecifyPropertyPages, &specify);
+  if (FAILED(hr)) return hr;
+  FILTER_INFO info{};
+  hr = device->QueryFilterInfo(&info);
+  if (FAILED(hr)) return hr;
+  ComPtr<IFilterGraph> graph = ComPtr<IFilterGraph>::Adopt(info.pGraph);
+  CAUUID pages{};
+  hr = specify->GetPages(&pages);
+  if (FAILED(hr)) return hr;
+
+  IUnknown* object = device.Get();
+  // Blocks until the frame closes; what it returns does not change the command's result.
+  OleCreatePropertyFrame(nullptr, 0, 0, info.achName, 1, &object, pages.cElems, pages.pElems, 0, 0, nullptr);
+  CoTaskMemFree(pages.pElems);
+  return S_OK;
+}
+
+STDMETHODIMP CTW::Command(int command, int* param) {
+  switch (command) {
+    case TWCommand_ResetStatistics:
+      m_framesProcessed = 0;
+      m_framesDropped[0] = 0;
+      m_framesDropped[1] = 0;
+      return S_OK;
+    case TWCommand_LeftDeviceProperties: return ShowDeviceProperties(0);
+    case TWCommand_RightDeviceProperties: return ShowDeviceProperties(1);
+    case TWCommand_SetLayout: {
+      if (!param) return E_POINTER;
+      int width, height, colorspace, reserved, layout;
+      REFERENCE_TIME frameTime;
+      HRESULT hr = GetOutputFormat(&width, &height, &colorspace, &reserved, &layout, &frameTime);
+      if (FAILED(hr)) return hr;
+      hr = SetOutputFormat(width, height, colorspace, reserved, *param, frameTime);
+      if (FAILED(hr)) return hr;
+      CAutoLock lock(&m_filterLock);
+      m_settings.LayoutCommanded = 1;
+      return S_OK;
+    }
+    default: return E_UNEXPECTED;
+  }
+}
+
+STDMETHODIMP CTW::GetAspectRatio(int* x, int* y) {
+  if (!x || !y) return E_POINTER;
+  int64_t ax = 0, ay = 0;
+  CTWInputPin* left = m_inputs[0];
+  if (left && left->IsConnected()) {
+    // The receive lock keeps an in-band format change from replacing the type while it is read.
+    CAutoLock receive(&m_receiveLock);
+    const CMediaType& type = left->ConnectionType();
+    if (type.majortype != MEDIATYPE_Video || !type.pbFormat) return E_UNEXPECTED;
+    const BITMAPINFOHEADER* bitmap = nullptr;
+    if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+      bitmap = &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    } else if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+      const auto* info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
+      ax = info->dwPictAspectRatioX;
+      ay = info->dwPictAspectRatioY;
+      if (ax == 0 || ay == 0) bitmap = &info->bmiHeader;
+    } else {
+      return E_UNEXPECTED;
+    }
+    if (bitmap) {
+      // A top-down picture has a negative height; its shape is the same.
+      ax = bitmap->biWidth < 0 ? -int64_t{bitmap->biWidth} : bitmap->biWidth;
+      ay = bitmap->biHeight < 0 ? -int64_t{bitmap->biHeight} : bitmap->biHeight;
+    }
+    if (m_settings.Deinterlace) ax *= 2;
+  } else {
+    ax = m_settings.Width;
+    ay = m_settings.Deinterlace ? m_settings.Height / 2 : m_settings.Height;
+  }
+  ax *= TWLayoutWidthFactor(m_settings.Layout);
+  ay *= TWLayoutHeightFactor(m_settings.Layout);
+  // A common factor equal to the smaller number stays (4 : 2 is not reduced).
+  for (int64_t i = 2; i < ax && i < ay;) {
+    if (ax % i == 0 && ay % i == 0) {
+      ax /= i;
+      ay /= i;
+    } else {
+      ++i;
+    }
+  }
+  *x = static_cast<int>(ax);
+  *y = static_cast<int>(ay);
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetLayoutName(int layout, const WCHAR** name) {
+  if (!name) return E_POINTER;
+  if (layout < 0 || layout >= TWLayoutCount) return E_UNEXPECTED;
+  *name = TWLayoutNames[layout];
+  return S_OK;
+}
+
+STDMETHODIMP CTW::GetLayoutFromName(const WCHAR* name, int* layout) {
+  if (!name || !layout) return E_POINTER;
+  for (int i = 0; i < TWLayoutCount; ++i) {
+    if (wcscmp(name, TWLayoutNames[i]) == 0) {
+      *layout = i;
+      return S_OK;
+    }
+  }
+  return E_UNEXPECTED;
+}

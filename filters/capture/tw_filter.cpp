@@ -1,0 +1,243 @@
+#include "filters/capture/tw_filter.h"
+
+#include <gdiplus.h>
+#include <mmsystem.h>
+
+#include "filters/capture/tw_format_check.h"
+#include "filters/capture/tw_persist_record.h"
+#include "filters/capture/tw_pins.h"
+#include "shared/tw_guids.h"
+
+namespace {
+
+constexpr int kInputCount = 2;
+constexpr int kOutputPinCount = 2;
+
+}  // namespace
+
+CUnknown* WINAPI CTW::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
+  HRESULT hr = S_OK;
+  CTW* filter = new (std::nothrow) CTW(outer, &hr);
+  if (!filter) {
+    *result = E_OUTOFMEMORY;
+    return nullptr;
+  }
+  if (FAILED(hr)) {
+    // A filter without its events or pins cannot stream: hand out nothing.
+    delete filter;
+    *result = hr;
+    return nullptr;
+  }
+  return filter;
+}
+
+CTW::CTW(LPUNKNOWN outer, HRESULT* result)
+    : CBaseFilter(nullptr, outer, &m_filterLock, CLSID_TW), CPersistStream(outer, result) {
+  Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no debug callback
+  m_gdiplusStarted = Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr) == Gdiplus::Ok;
+
+  BuildLevelsTable();
+  LoadSettings();
+
+  for (HANDLE& event : m_pacingEvents) {
+    event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (!event && SUCCEEDED(*result)) *result = HRESULT_FROM_WIN32(GetLastError());
+  }
+
+  // Millisecond waits of pacing and the tape threads need a 1 ms timer period.
+  m_timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
+
+  HRESULT pins = CreatePins();
+  if (FAILED(pins) && SUCCEEDED(*result)) *result = pins;
+}
+
+CTW::~CTW() {
+  SaveSettings();
+  DeletePins();
+  for (HANDLE& event : m_pacingEvents) {
+    if (event) CloseHandle(event);
+    event = nullptr;
+  }
+  if (m_gdiplusStarted) Gdiplus::GdiplusShutdown(m_gdiplusToken);
+  if (m_timerPeriodSet) timeEndPeriod(1);
+}
+
+STDMETHODIMP CTW::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(this), out);
+  if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
+  if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), out);
+  return CBaseFilter::NonDelegatingQueryInterface(iid, out);
+}
+
+HRESULT CTW::CreatePins() {
+  CAutoLock lock(&m_filterLock);
+  if (m_inputs[0]) return S_OK;
+
+  HRESULT hr = S_OK;
+  static const wchar_t* const kInputNames[kInputCount] = {L"Input 1", L"Input 2"};
+  static const wchar_t* const kOutputNames[kOutputPinCount] = {L"Output 1", L"~Output 2"};
+  for (int side = 0; side < kInputCount && SUCCEEDED(hr); ++side) {
+    m_inputs[side] = new (std::nothrow) CTWInputPin(this, &m_filterLock, &hr, kInputNames[side], side);
+    if (!m_inputs[side]) hr = E_OUTOFMEMORY;
+  }
+  for (int index = 0; index < kOutputPinCount && SUCCEEDED(hr); ++index) {
+    m_outputs[index] = new (std::nothrow) CTWOutputPin(this, &m_filterLock, &hr, kOutputNames[index], index);
+    if (!m_outputs[index]) hr = E_OUTOFMEMORY;
+  }
+  if (FAILED(hr)) DeletePins();  // the next GetPin tries again
+  return hr;
+}
+
+void CTW::DeletePins() {
+  for (CTWInputPin*& pin : m_inputs) {
+    delete pin;
+    pin = nullptr;
+  }
+  for (CTWOutputPin*& pin : m_outputs) {
+    delete pin;
+    pin = nullptr;
+  }
+}
+
+int CTW::GetPinCount() { return m_settings.Layout == TWLayout_DualStream ? 4 : 3; }
+
+CBasePin* CTW::GetPin(int n) {
+  if (FAILED(CreatePins())) return nullptr;
+  switch (n) {
+    case 0: return m_inputs[0];
+    case 1: return m_inputs[1];
+    case 2: return m_outputs[0];
+    case 3: return m_settings.Layout == TWLayout_DualStream ? m_outputs[1] : nullptr;
+    default: return nullptr;
+  }
+}
+
+STDMETHODIMP CTW::GetClassID(CLSID* clsid) {
+  if (!clsid) return E_POINTER;
+  *clsid = CLSID_TW;
+  return S_OK;
+}
+
+void CTW::GetOutputSize(int* width, int* height) const {
+  const int h = m_settings.Deinterlace ? m_settings.Height / 2 : m_settings.Height;
+  *width = m_settings.Width * TWLayoutWidthFactor(m_settings.Layout);
+  *height = h * TWLayoutHeightFactor(m_settings.Layout);
+}
+
+void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
+  for (CTWInputPin* pin : m_inputs) {
+    if (pin) pin->NotifyFilterState(state, start);
+  }
+  for (int i = 0; i < OutputCount(); ++i) {
+    if (m_outputs[i]) m_outputs[i]->NotifyFilterState(state, start);
+  }
+}
+
+STDMETHODIMP CTW::Pause() {
+  CAutoLock lock(&m_filterLock);
+  if (m_State == State_Paused) return S_OK;
+  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() ||
+      !m_inputs[1]->IsConnected() || !m_outputs[0]->IsConnected()) {
+    return VFW_E_NOT_CONNECTED;
+  }
+  HRESULT hr = CBaseFilter::Pause();
+  NotifyStreamControls(State_Paused, 0);
+  return hr;
+}
+
+STDMETHODIMP CTW::Run(REFERENCE_TIME start) {
+  CAutoLock lock(&m_filterLock);
+  // The base pauses a stopped filter first; tell the stream controls "running" after that.
+  HRESULT hr = CBaseFilter::Run(start);
+  if (SUCCEEDED(hr)) NotifyStreamControls(State_Running, start);
+  return hr;
+}
+
+STDMETHODIMP CTW::Stop() {
+  CAutoLock lock(&m_filterLock);
+  NotifyStreamControls(State_Stopped, 0);
+  if (m_State == State_Stopped) return S_OK;
+  if (!m_inputs[0] || !m_inputs[1] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected()) {
+    m_State = State_Stopped;
+    return S_OK;
+  }
+  m_inputs[0]->Inactive();
+  m_inputs[1]->Inactive();
+
+  CAutoLock receive(&m_receiveLock);
+  for (int i = 0; i < OutputCount(); ++i) {
+    if (m_outputs[i]) m_outputs[i]->Inactive();
+  }
+  for (int side = 0; side < kInputCount; ++side) ResumeInput(side);
+  if (m_outputBuffersTaken) ReleaseFrameInProgress();
+  m_State = State_Stopped;
+  m_leftSampleCount = 0;
+  return S_OK;
+}
+
+STDMETHODIMP CTW::SetSyncSource(IReferenceClock* clock) {
+  CAutoLock lock(&m_filterLock);
+  for (CTWInputPin* pin : m_inputs) {
+    if (pin) pin->SetSyncSource(clock);
+  }
+  for (CTWOutputPin* pin : m_outputs) {
+    if (pin) pin->SetSyncSource(clock);
+  }
+  return CBaseFilter::SetSyncSource(clock);
+}
+
+STDMETHODIMP CTW::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+  CAutoLock lock(&m_filterLock);
+  HRESULT hr = CBaseFilter::JoinFilterGraph(graph, name);
+  if (FAILED(hr)) return hr;
+  for (CTWInputPin* pin : m_inputs) {
+    if (pin) pin->SetFilterGraph(m_pSink);
+  }
+  for (CTWOutputPin* pin : m_outputs) {
+    if (pin) pin->SetFilterGraph(m_pSink);
+  }
+  return hr;
+}
+
+STDMETHODIMP CTW::GetPages(CAUUID* pages) {
+  if (!pages) return E_POINTER;
+  constexpr ULONG kMaxPages = 7;
+  pages->cElems = 0;
+  pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(kMaxPages * sizeof(GUID)));
+  if (!pages->pElems) return E_OUTOFMEMORY;
+
+  ULONG n = 0;
+  pages->pElems[n++] = CLSID_TWOutputProperties;
+  if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWProcessingProperties;
+  pages->pElems[n++] = CLSID_TWOverlayProperties;
+  if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWQualityProperties;
+  pages->pElems[n++] = CLSID_AboutProperties;
+  pages->cElems = n;
+  return S_OK;
+}
+
+int CTW::SizeMax() { return TWPersistRecord::Size; }
+
+HRESULT CTW::WriteToStream(IStream* stream) {
+  TWPersistRecord record;
+  {
+    CAutoLock lock(&m_filterLock);
+    record = TWPersistRecord::From(m_settings);
+  }
+  return record.Write(stream);
+}
+
+HRESULT CTW::ReadFromStream(IStream* stream) {
+  // Saved graph files are outside input: read the whole record, check it, then apply it at once.
+  TWPersistRecord record;
+  HRESULT hr = TWPersistRecord::Read(stream, &record);
+  if (FAILED(hr)) return hr;
+
+  CAutoLock lock(&m_filterLock);
+  if (!record.IsValid(m_settings.Layout)) return E_INVALIDARG;
+  if (!m_noOutputConnected && !record.SameFormat(m_settings)) return E_UNEXPECTED;
+  record.ApplyTo(m_settings);
+  BuildLevelsTable();
+  return S_OK;
+}

@@ -1,0 +1,158 @@
+// The capture filter's settings in HKEY_CURRENT_USER: read once at construction, written once at
+// destruction. Every value is read on its own; a value of the wrong type or size counts as missing.
+#include <iterator>
+
+#include "filters/capture/tw_filter.h"
+#include "shared/tw_registry.h"
+
+namespace {
+
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  ~RegistryKey() {
+    if (m_key) RegCloseKey(m_key);
+  }
+  HKEY* Put() { return &m_key; }
+  HKEY Get() const { return m_key; }
+
+ private:
+  HKEY m_key = nullptr;
+};
+
+struct NumberValue {
+  const wchar_t* name;
+  int32_t TWSettings::*field;
+};
+
+// The numbers, in the order they are written, around "Framerate".
+constexpr NumberValue kNumbersBeforeFramerate[] = {
+    {TWRegUseTimestamps, &TWSettings::UseTimestamps}, {TWRegSynchronizeTapes, &TWSettings::SynchronizeTapes},
+    {TWRegRenderAudio, &TWSettings::RenderAudio},     {TWRegDeinterlace, &TWSettings::Deinterlace},
+    {TWRegWidth, &TWSettings::Width},                 {TWRegHeight, &TWSettings::Height},
+    {TWRegColorspace, &TWSettings::Colorspace},
+};
+constexpr NumberValue kNumbersAfterFramerate[] = {
+    {TWRegGamma, &TWSettings::Gamma},
+    {TWRegSharpness, &TWSettings::Sharpness},
+    {TWRegWhitelevel, &TWSettings::Whitelevel},
+    {TWRegBlacklevel, &TWSettings::Blacklevel},
+    {TWRegConvertToITU, &TWSettings::ConvertToITU},
+    {TWRegFlipLeftHorizontally, &TWSettings::FlipLeftHorizontally},
+    {TWRegFlipLeftVertically, &TWSettings::FlipLeftVertically},
+    {TWRegFlipRightHorizontally, &TWSettings::FlipRightHorizontally},
+    {TWRegFlipRightVertically, &TWSettings::FlipRightVertically},
+};
+
+// Longest "Layout" text that can name a layout, with its terminator.
+constexpr DWORD kLayoutChars = 64;
+
+void ReadDword(HKEY key, const wchar_t* name, int32_t* value) {
+  DWORD type = 0, data = 0, size = sizeof(data);
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) return;
+  if (type == REG_DWORD && size == sizeof(data)) *value = static_cast<int32_t>(data);
+}
+
+// 8 bytes, as the filter (REG_QWORD) or the application (REG_BINARY) writes them.
+void ReadFrameTime(HKEY key, const wchar_t* name, int64_t* value) {
+  DWORD type = 0;
+  int64_t data = 0;
+  DWORD size = sizeof(data);
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) return;
+  if ((type == REG_QWORD || type == REG_BINARY) && size == sizeof(data)) *value = data;
+}
+
+// A string value into a buffer of `chars` characters, always terminated inside it. False, with an
+// empty buffer, when the value is missing, no string, or does not fit.
+bool ReadString(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD chars) {
+  DWORD type = 0, size = chars * sizeof(wchar_t);
+  LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    DWORD n = size / sizeof(wchar_t);
+    if (n > 0 && buffer[n - 1] == L'\0') return true;
+    if (n < chars) {
+      buffer[n] = L'\0';
+      return true;
+    }
+  }
+  buffer[0] = L'\0';
+  return false;
+}
+
+void ReadDeviceName(HKEY key, const wchar_t* name, wchar_t (&device)[TWDeviceNameChars]) {
+  wchar_t text[TWDeviceNameChars];
+  TWStoreDeviceName(device, ReadString(key, name, text, TWDeviceNameChars) ? text : nullptr);
+}
+
+void WriteDword(HKEY key, const wchar_t* name, int32_t value) {
+  DWORD data = static_cast<DWORD>(value);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
+}
+
+void WriteNumbers(HKEY key, const TWSettings& settings, const NumberValue* begin, const NumberValue* end) {
+  for (const NumberValue* v = begin; v != end; ++v) WriteDword(key, v->name, settings.*(v->field));
+}
+
+void ReadNumbers(HKEY key, TWSettings& settings, const NumberValue* begin, const NumberValue* end) {
+  for (const NumberValue* v = begin; v != end; ++v) ReadDword(key, v->name, &(settings.*(v->field)));
+}
+
+void WriteString(HKEY key, const wchar_t* name, const wchar_t* text) {
+  DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
+}
+
+}  // namespace
+
+void CTW::LoadSettings() {
+  RegistryKey key;
+  // Without a key the constructor values stand; they already make a filter that can deliver.
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return;
+
+  TWSettings read;
+  {
+    CAutoLock lock(&m_filterLock);
+    read = m_settings;
+    ReadDeviceName(key.Get(), TWRegDevice1, m_settings.Device1);
+    ReadDeviceName(key.Get(), TWRegDevice2, m_settings.Device2);
+  }
+
+  wchar_t layoutName[kLayoutChars];
+  if (ReadString(key.Get(), TWRegLayout, layoutName, kLayoutChars)) {
+    int layout = 0;
+    if (SUCCEEDED(GetLayoutFromName(layoutName, &layout))) read.Layout = layout;
+  }
+  ReadNumbers(key.Get(), read, std::begin(kNumbersBeforeFramerate), std::end(kNumbersBeforeFramerate));
+  ReadFrameTime(key.Get(), TWRegFramerate, &read.Framerate);
+  ReadNumbers(key.Get(), read, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
+
+  // Through the interface, so that a format that cannot be delivered keeps the current one.
+  SetOutputFormat(read.Width, read.Height, read.Colorspace, 0, read.Layout, read.Framerate);
+  SetProcessing(read.Gamma, read.Sharpness, read.Whitelevel, read.Blacklevel, read.ConvertToITU);
+  SetFlips(read.FlipLeftHorizontally, read.FlipLeftVertically, read.FlipRightHorizontally,
+           read.FlipRightVertically);
+  CAutoLock lock(&m_filterLock);
+  m_settings.UseTimestamps = read.UseTimestamps;
+  m_settings.SynchronizeTapes = read.SynchronizeTapes;
+  m_settings.RenderAudio = read.RenderAudio;
+  m_settings.Deinterlace = read.Deinterlace;
+}
+
+void CTW::SaveSettings() {
+  RegistryKey key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(),
+                      nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  CAutoLock lock(&m_filterLock);
+  // Write failures are ignored: the next filter starts from what could be stored.
+  WriteString(key.Get(), TWRegDevice1, m_settings.Device1);
+  WriteString(key.Get(), TWRegDevice2, m_settings.Device2);
+  WriteNumbers(key.Get(), m_settings, std::begin(kNumbersBeforeFramerate), std::end(kNumbersBeforeFramerate));
+  int64_t frameTime = m_settings.Framerate;
+  RegSetValueExW(key.Get(), TWRegFramerate, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&frameTime),
+                 sizeof(frameTime));
+  WriteNumbers(key.Get(), m_settings, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
+}

@@ -1,7 +1,0 @@
-#include "filters/message_boxes.h"
-
-#include <windows.h>
-
-#include "shared/tw_types.h"
-
-void ShowErrorMessage(const wchar_t* text) { MessageBoxW(nullptr, text, TWProductName, MB_OK | MB_ICONERROR); }
