@@ -5,6 +5,7 @@
 #include "baseclasses/streams.h"
 #include "filters/audio_slaving/audio_slaving_filter.h"
 #include "filters/enforce_format/enforce_format_filter.h"
+#include "filters/metadata_reader/metadata_reader.h"
 #include "filters/sample_buffer/media_sample_buffer.h"
 #include "filters/capture/tw_filter.h"
 #include "shared/tw_guids.h"
@@ -26,6 +27,7 @@ const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, L"Corvane Twinloom", MERIT_DO_NO
 // The auxiliary filters list pins B and C: one input, one output.
 const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, L"Corvane Enforce Format Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, L"Corvane Audio Slaving Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMDRSetup = {&CLSID_MDR, L"Corvane Metadata Reader", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, L"Corvane Media Sample Buffer", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 
 const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
@@ -64,6 +66,7 @@ HRESULT UnregisterCaptureDevice() {
 
 CFactoryTemplate g_Templates[] = {
     {L"Corvane Twinloom", &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+    {L"Corvane Metadata Reader", &CLSID_MDR, CMDR::CreateInstance, nullptr, &kMDRSetup},
     {L"Corvane Enforce Format Filter", &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
     {L"Corvane Audio Slaving Filter", &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
     {L"Corvane Media Sample Buffer", &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
