@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tape/tape_time.h"
+#include "tape_streams.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // The largest byte fields stay inside 32 bits.
                     TimecodeCase{"ByteMaximum", TimecodeRate::DropFrame30, {255, 255, 255, 255}, 27978905}),
     [](const testing::TestParamInfo<TimecodeCase>& i) { return i.param.name; });
+
+TEST(TimecodeToFramesTest, SynthesisedTimecodesCountBack) {
+  for (TimecodeRate rate : {TimecodeRate::Frames25, TimecodeRate::DropFrame30})
+    for (int32_t n : {0, 1, 24, 25, 1799, 1800, 1801, 17981, 17982, 17983, 107891, 107892, 250000})
+      EXPECT_EQ(tw::TimecodeToFrames(rate, tw::test::FramesToTimecode(rate, n)), n) << int(rate) << " " << n;
+}
 
 TEST(TimecodeRateTest, DropFrameIsForGood) {
   EXPECT_EQ(tw::NextTimecodeRate(TimecodeRate::Unknown, 24), TimecodeRate::Frames25);

@@ -30,6 +30,23 @@ std::vector<uint8_t> TimePack(const DvFrameContent& c) {
 
 }  // namespace
 
+Timecode FramesToTimecode(TimecodeRate rate, int32_t frames) {
+  if (frames < 0) frames = 0;
+  int32_t fps = 25;
+  if (rate == TimecodeRate::DropFrame30) {
+    // Frame numbers 0 and 1 are skipped at every minute except every tenth.
+    fps = 30;
+    const int32_t tenMinutes = frames / 17982, rest = frames % 17982;
+    frames += 18 * tenMinutes + (rest >= 2 ? 2 * ((rest - 2) / 1798) : 0);
+  }
+  Timecode tc;
+  tc.frames = uint8_t(frames % fps);
+  tc.seconds = uint8_t(frames / fps % 60);
+  tc.minutes = uint8_t(frames / fps / 60 % 60);
+  tc.hours = uint8_t(frames / fps / 3600 % 24);
+  return tc;
+}
+
 std::vector<uint8_t> MakeSubcodeBlock(const std::vector<std::vector<uint8_t>>& packs) {
   std::vector<uint8_t> b(kBlock, 0xFF);
   b[0] = 0x3F;

@@ -17,6 +17,9 @@ constexpr size_t kDvFrameBytesPal = 144000;
 // Bytes a frame can carry for a test, in block 6 of its first sequence.
 constexpr size_t kDvPayloadBytes = 72;
 
+// The timecode of a frame count: the inverse of TimecodeToFrames (25 fps or drop-frame).
+Timecode FramesToTimecode(TimecodeRate rate, int32_t frames);
+
 // Two decimal digits as BCD.
 constexpr uint8_t ToBcd(unsigned value) { return uint8_t(((value / 10) % 10) << 4 | (value % 10)); }
 
