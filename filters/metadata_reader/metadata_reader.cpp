@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "filters/filter_factory.h"
 #include "shared/eff_config.h"
 #include "shared/tw_config.h"
 #include "shared/tw_guids.h"
@@ -53,12 +54,7 @@ STDMETHODIMP CMDRAuxInputPin::Receive(IMediaSample* pSample) {
 
 // ---- The filter ----
 
-CUnknown* WINAPI CMDR::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
-    if (!phr) return nullptr;
-    CMDR* filter = new (std::nothrow) CMDR(pUnk, phr);
-    if (!filter) *phr = E_OUTOFMEMORY;
-    return filter;
-}
+CUnknown* WINAPI CMDR::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) { return CreateFilterObject<CMDR>(pUnk, phr); }
 
 // The data passes unchanged; only MPEG-2 sample times are rewritten.
 CMDR::CMDR(LPUNKNOWN pUnk, HRESULT* phr) : CTransInPlaceFilter(L"Corvane Metadata Reader", pUnk, CLSID_MDR, phr, false) {

@@ -7,7 +7,7 @@
 #include "chain_environment.h"
 #include "chain_graph.h"
 #include "frame_check.h"
-#include "message_box_watcher.h"
+#include "support/message_box_watcher.h"
 #include "shared/tw_config.h"
 #include "shared/tw_guids.h"
 

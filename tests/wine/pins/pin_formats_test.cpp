@@ -297,6 +297,16 @@ TEST_F(StreamConfig, GetFormatUnconnectedIsTheFirstOffer) {
     EXPECT_EQ(streamConfig->GetFormat(nullptr), E_POINTER);
 }
 
+// A colour space outside the list is stored but offers no type: the failure comes alone, with no
+// type for the caller to free.
+TEST_F(StreamConfig, GetFormatWithoutAnOfferHandsOutNoType) {
+    Configure();
+    ASSERT_EQ(tw.SetFormat(640, 480, 9, TWLayout_OverUnderLT, 333667), S_OK);
+    AM_MEDIA_TYPE* mt = reinterpret_cast<AM_MEDIA_TYPE*>(1);
+    EXPECT_EQ(streamConfig->GetFormat(&mt), E_FAIL);
+    EXPECT_EQ(mt, nullptr);
+}
+
 TEST_F(StreamConfig, SetFormatStoresNothing) {
     EXPECT_EQ(streamConfig->SetFormat(nullptr), S_OK);  // unconnected
     CMediaType other = EyeType(TWColorspace_UYVY, 640, 480);
