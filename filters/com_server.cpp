@@ -8,6 +8,11 @@
 #include "filters/metadata_reader/metadata_reader.h"
 #include "filters/sample_buffer/media_sample_buffer.h"
 #include "filters/capture/tw_filter.h"
+#include "filters/filter_factory.h"
+#include "filters/pages/about_page.h"
+#include "filters/pages/processing_page.h"
+#include "filters/pages/quality_page.h"
+#include "filters/pages/source_page.h"
 #include "shared/tw_guids.h"
 #include "shared/tw_types.h"
 
@@ -78,6 +83,10 @@ CFactoryTemplate g_Templates[] = {
     {kEFFName, &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
     {kTSRName, &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
     {kMSBName, &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
+    {L"Source", &CLSID_TWOutputProperties, CreateFilterObject<CTWOutputProperties>, nullptr, nullptr},
+    {L"Processing", &CLSID_TWProcessingProperties, CreateFilterObject<CTWProcessingProperties>, nullptr, nullptr},
+    {L"Quality", &CLSID_TWQualityProperties, CreateFilterObject<CTWQualityProperties>, nullptr, nullptr},
+    {L"About", &CLSID_AboutProperties, CreateFilterObject<CAboutProperties>, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
