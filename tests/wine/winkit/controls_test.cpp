@@ -206,6 +206,15 @@ TEST_F(Controls, ToolBarStatusBarAndAlignment) {
     EXPECT_NE(SendMessageW(tools->Handle(), TB_ISBUTTONENABLED, 200, 0), 0);
     SendMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(200, BN_CLICKED), reinterpret_cast<LPARAM>(tools->Handle()));
     EXPECT_EQ(plays, 1);
+    // The tool tips ask the tool bar's parent for a button's hint.
+    NMTTDISPINFOW tip{};
+    tip.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(tools->Handle(), TB_GETTOOLTIPS, 0, 0));
+    tip.hdr.idFrom = 200;
+    tip.hdr.code = TTN_GETDISPINFOW;
+    ASSERT_NE(tip.hdr.hwndFrom, nullptr);
+    SendMessageW(top->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip.lpszText, nullptr);
+    EXPECT_STREQ(tip.lpszText, L"Play");
 
     auto* status = new TStatusBar(&form);
     status->SetSimpleText(L"Driver not loaded");
