@@ -5,11 +5,14 @@
 #define IDD_PROCESSING_PAGE 101
 #define IDD_ABOUT_PAGE 102
 #define IDD_SOURCE_PAGE 103
+#define IDD_DEVICE_CONTROL_PAGE 104
 #define IDD_QUALITY_PAGE 105
 
 // Page titles (string table).
 #define IDS_PROCESSING_TITLE 1015
 #define IDS_SOURCE_TITLE 1016
+#define IDS_CAMERA_CONTROL_TITLE 1017
+#define IDS_PROCAMP_TITLE 1018
 #define IDS_QUALITY_TITLE 1019
 #define IDS_ABOUT_TITLE 1020
 
@@ -57,3 +60,16 @@
 // About page.
 #define IDC_LEGAL_WARNING 1091
 #define IDC_NAME_AND_VERSION 1126
+
+// Image Settings and Camera Control pages: six rows r = 1..6 of controls r * 1000 + k.
+#define IDC_DEVICE_CONTROL_SCROLL 1098
+#define DEVICE_CONTROL_ROWS 6
+#define DEVICE_CONTROL_NAME 0
+#define DEVICE_CONTROL_AUTO 1
+#define DEVICE_CONTROL_SYNC 2
+#define DEVICE_CONTROL_PUSH 3
+#define DEVICE_CONTROL_SLIDER 4
+#define DEVICE_CONTROL_VALUE 5
+#define DEVICE_CONTROL_CORR 6
+#define DEVICE_CONTROL_SAVE 7
+#define DEVICE_CONTROL_ID(row, k) ((row) * 1000 + (k))
