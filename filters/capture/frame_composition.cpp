@@ -57,5 +57,5 @@ bool CTW::ComposeEye(int eye, IMediaSample* sample) {
   p.ConvertToITU = m_settings.ConvertToITU != 0;
 
   tw::LevelsTablePair::Reader levels(m_levels);
-  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination);
+  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination, &m_slicePool);
 }

@@ -141,7 +141,10 @@ STDMETHODIMP CTW::Pause() {
       !m_inputs[1]->IsConnected() || !m_outputs[0]->IsConnected()) {
     return VFW_E_NOT_CONNECTED;
   }
+  const bool starting = m_State == State_Stopped;
+  if (starting) m_slicePool.Start(CSlicePool::DefaultWorkers());
   HRESULT hr = CBaseFilter::Pause();
+  if (FAILED(hr) && starting && m_State == State_Stopped) m_slicePool.Stop();
   NotifyStreamControls(State_Paused, 0);
   return hr;
 }
@@ -160,6 +163,7 @@ STDMETHODIMP CTW::Stop() {
   if (m_State == State_Stopped) return S_OK;
   if (!m_inputs[0] || !m_inputs[1] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected()) {
     m_State = State_Stopped;
+    m_slicePool.Stop();
     return S_OK;
   }
   m_inputs[0]->Inactive();
@@ -173,6 +177,7 @@ STDMETHODIMP CTW::Stop() {
   if (m_outputBuffersTaken) ReleaseFrameInProgress();
   m_State = State_Stopped;
   m_leftSampleCount = 0;
+  m_slicePool.Stop();  // no streaming thread composes any more
   return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "baseclasses/streams.h"
+#include "filters/capture/slice_pool.h"
 #include "pairing/frame_pairing.h"
 #include "picture/levels_table.h"
 #include "filters/capture/tw_settings.h"
@@ -210,5 +211,8 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // Set before the event is set and cleared after it is reset, so "open" always means set.
   std::atomic<bool> m_pacingOpen[2] = {true, true};
   tw::LevelsTablePair m_levels;
+  // Shares the rows of the heavy kernels while the filter streams: started by Pause from
+  // Stopped, ended by Stop once the streaming threads are out; used under the receive lock.
+  CSlicePool m_slicePool;
 };
 
