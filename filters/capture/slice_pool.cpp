@@ -12,13 +12,13 @@ int ProcessorsOfProcess() {
 
 }  // namespace
 
-void CSlicePool::Take() {
-  while (!TryTake()) Sleep(1);  // a job in progress ends within a frame time
-}
-
 int CSlicePool::DefaultWorkers() {
   const int workers = ProcessorsOfProcess() - 1;
   return workers < 0 ? 0 : workers > kMaxWorkers ? kMaxWorkers : workers;
+}
+
+void CSlicePool::Take() {
+  while (!TryTake()) Sleep(1);  // a job in progress ends within a frame time
 }
 
 void CSlicePool::Start(int workers) {
@@ -30,7 +30,6 @@ void CSlicePool::Start(int workers) {
   for (int i = 0; m_done.IsValid() && i < workers; ++i) {
     Worker& w = m_workers[m_workerCount];
     w.Pool = this;
-    w.Index = m_workerCount + 1;
     w.Wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!w.Wake.IsValid()) break;
     w.Thread.Reset(CreateThread(nullptr, 0, &CSlicePool::ThreadMain, &w, 0, nullptr));
@@ -57,21 +56,40 @@ void CSlicePool::Stop() {
   Give();
 }
 
+bool CSlicePool::RunWhileLeft() {
+  bool last = false;
+  for (;;) {
+    const LONGLONG job = InterlockedCompareExchange64(&m_job, 0, 0);
+    const LONG count = LONG(job >> 16) & 0xFFFF, next = LONG(job) & 0xFFFF;
+    if (next >= count) return last;
+    if (InterlockedCompareExchange64(&m_job, job + 1, job) != job) continue;
+    // Slice `next` is ours: its job cannot end before it is finished.
+    m_task->Run(m_task->Context, next, count);
+    last = InterlockedIncrement(&m_finished) == count;
+  }
+}
+
 void CSlicePool::RunSlices(int32_t count, const tw::SliceTask& task) {
   // Busy (also with a job of this very thread) or not started: every slice here, in order.
-  if (count <= 1 || !TryTake()) {
+  if (count <= 1 || count > 0xFFFF || m_workerCount == 0 || !TryTake()) {
     for (int32_t i = 0; i < count; ++i) task.Run(task.Context, i, count);
     return;
   }
-  const int32_t shared = count - 1 < m_workerCount ? count - 1 : m_workerCount;
+  if (m_workerCount == 0) {  // stopped since the check above
+    Give();
+    for (int32_t i = 0; i < count; ++i) task.Run(task.Context, i, count);
+    return;
+  }
+  // Published last: a worker that takes a slice of this job sees its task.
   m_task = &task;
-  m_sliceCount = count;
-  InterlockedExchange(&m_pending, shared);
-  for (int32_t i = 0; i < shared; ++i) SetEvent(m_workers[i].Wake.Get());
-  task.Run(task.Context, 0, count);
-  // Slices without a worker of their own (a pool started smaller than asked).
-  for (int32_t i = shared + 1; i < count; ++i) task.Run(task.Context, i, count);
-  if (shared > 0) WaitForSingleObject(m_done.Get(), INFINITE);
+  InterlockedExchange(&m_finished, 0);
+  const LONGLONG generation = InterlockedCompareExchange64(&m_job, 0, 0) >> 32;
+  InterlockedExchange64(&m_job, Job(generation + 1, count, 0));
+  const int wake = count - 1 < m_workerCount ? count - 1 : m_workerCount;
+  for (int i = 0; i < wake; ++i) SetEvent(m_workers[i].Wake.Get());
+  // Exactly one thread finishes the last slice; a worker that does sets m_done.
+  if (!RunWhileLeft()) WaitForSingleObject(m_done.Get(), INFINITE);
+  // No slice is left to take: a worker that wakes late finds nothing and touches no job.
   m_task = nullptr;
   Give();
 }
@@ -88,8 +106,6 @@ void CSlicePool::Serve(const Worker& worker) {
   for (;;) {
     if (WaitForSingleObject(worker.Wake.Get(), INFINITE) != WAIT_OBJECT_0) return;
     if (InterlockedCompareExchange(&m_stopping, 0, 0)) return;
-    const tw::SliceTask* task = m_task;
-    if (task) task->Run(task->Context, worker.Index, m_sliceCount);
-    if (InterlockedDecrement(&m_pending) == 0) SetEvent(m_done.Get());
+    if (RunWhileLeft()) SetEvent(m_done.Get());
   }
 }

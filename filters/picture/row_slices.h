@@ -17,10 +17,11 @@ struct SliceTask {
 
 class RowSlicer {
  public:
-  // How many slices it runs at once, the calling thread's included.
+  // How many threads run slices at once, the calling thread included.
   virtual int32_t MaxSlices() const = 0;
-  // Runs task.Run for every index in [0, count) (count at most MaxSlices()),
-  // the calls at the same time on different threads, and returns when all are done.
+  // Runs task.Run once for every index in [0, count), the calling thread and
+  // the slicer's threads each taking the next index left until none is, and
+  // returns when all are done.
   virtual void RunSlices(int32_t count, const SliceTask& task) = 0;
 
  protected:
@@ -31,12 +32,16 @@ class RowSlicer {
 // about as much as it saves.
 constexpr size_t kMinSliceBytes = 128 * 1024;
 constexpr int32_t kMinSliceRows = 16;
+// Slices per thread: a thread that the system runs late then takes fewer of them.
+constexpr int32_t kSlicesPerThread = 4;
 
-// How many slices a job of `rows` rows writing `rowBytes` bytes each is split into.
+// How many slices a job of `rows` rows writing `rowBytes` bytes each is split
+// into; 1 (no sharing) without threads to share with or for a small job.
 inline int32_t SliceCount(const RowSlicer* slicer, int32_t rows, size_t rowBytes) {
-  if (!slicer || rows <= 0) return 1;
-  const size_t byBytes = rowBytes ? size_t(rows) * rowBytes / kMinSliceBytes : 0;
-  const int64_t count = std::min<int64_t>({slicer->MaxSlices(), rows / kMinSliceRows, int64_t(std::min<size_t>(byBytes, 64))});
+  if (!slicer || rows <= 0 || slicer->MaxSlices() <= 1) return 1;
+  const int64_t byBytes = int64_t(std::min<size_t>(size_t(rows) * rowBytes / kMinSliceBytes, 1 << 20));
+  const int64_t count =
+      std::min<int64_t>({int64_t(slicer->MaxSlices()) * kSlicesPerThread, rows / kMinSliceRows, byBytes});
   return count > 1 ? int32_t(count) : 1;
 }
 

@@ -39,17 +39,19 @@ TEST(RowSlices, SmallJobsStayOnTheCallingThread) {
     int32_t slices;
   };
   const Case cases[] = {
-      {1080, 3840, 4},            // a 1920x1080 4:2:2 eye
-      {480, 1280, 4},             // 640x480
-      {120, 1280, 1},             // 150 KB: not worth a second thread
-      {40, 1 << 20, 2},           // few rows
-      {15, 1 << 20, 1},           // fewer rows than one slice takes
+      {1080, 3840, 16},  // a 1920x1080 4:2:2 eye: four slices for each of four threads
+      {480, 1280, 4},    // 640x480: slices of at least 128 KB
+      {120, 1280, 1},    // 150 KB: not worth a second thread
+      {40, 1 << 20, 2},  // few rows: at least 16 a slice
+      {15, 1 << 20, 1},
       {0, 3840, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SliceCount(&slicer, c.rows, c.rowBytes), c.slices) << c.rows << " rows of " << c.rowBytes;
   }
   EXPECT_EQ(SliceCount(nullptr, 1080, 3840), 1);
+  CountingSlicer alone(1);  // no thread to share with
+  EXPECT_EQ(SliceCount(&alone, 1080, 3840), 1);
 }
 
 TEST(RowSlices, EveryRowOnceInContiguousRanges) {
@@ -61,7 +63,7 @@ TEST(RowSlices, EveryRowOnceInContiguousRanges) {
         ASSERT_LT(first, last);
         for (int32_t r = first; r < last; ++r) ++seen[size_t(r)];
       });
-      EXPECT_EQ(slicer.lastCount, std::min(width, rows / kMinSliceRows));
+      EXPECT_EQ(slicer.lastCount, std::min(width * kSlicesPerThread, rows / kMinSliceRows));
       EXPECT_EQ(std::vector<int>(size_t(rows), 1), seen) << rows << " rows over " << width;
     }
   }
@@ -73,8 +75,8 @@ TEST(RowSlices, SlicedKernelsWriteTheSameBytes) {
   test::ThreadSlicer threads(3);
   test::ForEachKernelLevel([&] {
     std::mt19937 rng(5);
-    constexpr int32_t kWidth = 646, kHeight = 410;  // 530 KB: four slices
-    ASSERT_EQ(SliceCount(&threads, kHeight, kWidth * 2), 4);
+    constexpr int32_t kWidth = 646, kHeight = 410;
+    ASSERT_EQ(SliceCount(&threads, kHeight, kWidth * 2), 4);  // 530 KB
     LevelsTable table;
     BuildLevelsTable({14, 10, -6}, &table);
     test::PackedPicture src(fourcc::UYVY, 16, kWidth, kHeight);

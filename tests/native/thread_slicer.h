@@ -15,7 +15,7 @@ namespace tw::test {
 class ThreadSlicer final : public RowSlicer {
  public:
   explicit ThreadSlicer(int32_t workers) {
-    for (int32_t i = 0; i < workers; ++i) threads_.emplace_back([this, i] { Serve(i + 1); });
+    for (int32_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Serve(); });
   }
   ~ThreadSlicer() {
     {
@@ -35,38 +35,45 @@ class ThreadSlicer final : public RowSlicer {
       std::lock_guard<std::mutex> lock(mutex_);
       task_ = &task;
       count_ = count;
-      pending_ = count - 1;
+      next_ = 0;
+      done_ = 0;
       ++round_;
     }
     wake_.notify_all();
-    task.Run(task.Context, 0, count);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    RunWhileLeft(lock);
+    finished_.wait(lock, [&] { return done_ == count_; });
     task_ = nullptr;
   }
 
  private:
-  void Serve(int32_t index) {
+  // Takes and runs the next slice until none is left; called and returns with the lock held.
+  void RunWhileLeft(std::unique_lock<std::mutex>& lock) {
+    while (task_ && next_ < count_) {
+      const SliceTask task = *task_;
+      const int32_t index = next_++, count = count_;
+      lock.unlock();
+      task.Run(task.Context, index, count);
+      lock.lock();
+      if (++done_ == count_) finished_.notify_all();
+    }
+  }
+
+  void Serve() {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
       if (stopping_) return;
       seen = round_;
-      if (index >= count_) continue;
-      const SliceTask task = *task_;
-      const int32_t count = count_;
-      lock.unlock();
-      task.Run(task.Context, index, count);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_one();
+      RunWhileLeft(lock);
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::condition_variable wake_, finished_;
   const SliceTask* task_ = nullptr;
-  int32_t count_ = 0, pending_ = 0;
+  int32_t count_ = 0, next_ = 0, done_ = 0;
   uint64_t round_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;

@@ -1,5 +1,6 @@
-// The capture filter's pool of slice threads: which threads run the slices,
-// and that a busy or stopped pool runs them all on the calling thread.
+// The capture filter's pool of slice threads: the workers take slices while it
+// is started, every slice runs once, and a busy or stopped pool runs them all
+// on the calling thread.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -29,7 +30,21 @@ std::vector<DWORD> SliceThreads(CSlicePool& pool, int32_t count) {
   return threads;
 }
 
-TEST(SlicePool, EachSliceOnItsOwnThreadWhileStarted) {
+// Slices that each wait, up to a few seconds, until `together` of them run at once: with the
+// workers started, that many threads then hold one slice each.
+std::set<DWORD> ThreadsTogether(CSlicePool& pool, int32_t together) {
+  volatile LONG arrived = 0;
+  std::vector<DWORD> threads(size_t(together), 0);
+  RunJob(pool, together, [&](int32_t index, int32_t) {
+    threads[size_t(index)] = GetCurrentThreadId();
+    InterlockedIncrement(&arrived);
+    const DWORD start = GetTickCount();
+    while (arrived < together && GetTickCount() - start < 5000) Sleep(0);
+  });
+  return {threads.begin(), threads.end()};
+}
+
+TEST(SlicePool, SlicesRunOnTheWorkersWhileStarted) {
   CSlicePool pool;
   EXPECT_EQ(pool.MaxSlices(), 1);
   EXPECT_EQ(SliceThreads(pool, 3), std::vector<DWORD>(3, GetCurrentThreadId())) << "not started";
@@ -37,24 +52,26 @@ TEST(SlicePool, EachSliceOnItsOwnThreadWhileStarted) {
   pool.Start(3);
   ASSERT_EQ(pool.Workers(), 3);
   EXPECT_EQ(pool.MaxSlices(), 4);
-  for (int round = 0; round < 50; ++round) {
-    const std::vector<DWORD> threads = SliceThreads(pool, 4);
-    ASSERT_EQ(threads[0], GetCurrentThreadId());
-    ASSERT_EQ(std::set<DWORD>(threads.begin(), threads.end()).size(), 4u) << "round " << round;
+  for (int round = 0; round < 5; ++round) {
+    const std::set<DWORD> threads = ThreadsTogether(pool, 4);
+    ASSERT_EQ(threads.size(), 4u) << "round " << round;
+    EXPECT_EQ(threads.count(GetCurrentThreadId()), 1u) << "the calling thread takes slices too";
   }
-  // Fewer slices than workers, and more (every slice still runs once).
-  const std::vector<DWORD> two = SliceThreads(pool, 2);
-  EXPECT_NE(two[0], two[1]);
-  const std::vector<DWORD> six = SliceThreads(pool, 6);
-  EXPECT_EQ(six[4], GetCurrentThreadId());
-  EXPECT_EQ(six[5], GetCurrentThreadId());
+  // Many short jobs of more slices than threads: each slice once.
+  for (int round = 0; round < 200; ++round) {
+    std::vector<LONG> runs(16, 0);
+    RunJob(pool, 16, [&](int32_t index, int32_t count) {
+      if (count == 16) InterlockedIncrement(&runs[size_t(index)]);
+    });
+    ASSERT_EQ(runs, std::vector<LONG>(16, 1)) << "round " << round;
+  }
 
   pool.Stop();
   EXPECT_EQ(pool.MaxSlices(), 1);
   EXPECT_EQ(SliceThreads(pool, 2), std::vector<DWORD>(2, GetCurrentThreadId())) << "stopped";
   pool.Start(1);  // and again
   EXPECT_EQ(pool.MaxSlices(), 2);
-  EXPECT_NE(SliceThreads(pool, 2)[1], GetCurrentThreadId());
+  EXPECT_EQ(ThreadsTogether(pool, 2).size(), 2u);
 }
 
 TEST(SlicePool, AJobStartedWhileTheWorkersAreBusyRunsHere) {
