@@ -12,21 +12,27 @@
 
 namespace {
 
+// Each filter's name, written once: the class table and the filter registration both show it.
+constexpr wchar_t kTWName[] = L"Corvane Twinloom";
+constexpr wchar_t kEFFName[] = L"Corvane Enforce Format Filter";
+constexpr wchar_t kTSRName[] = L"Corvane Audio Slaving Filter";
+constexpr wchar_t kMSBName[] = L"Corvane Media Sample Buffer";
+
 const AMOVIESETUP_MEDIATYPE kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 
-// One table for all filters: pins A and B are inputs, C the output.
+// One pin table for all filters: pins A and B are inputs, C the output.
 const AMOVIESETUP_PIN kSetupPins[] = {
     {const_cast<LPWSTR>(L""), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
     {const_cast<LPWSTR>(L""), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
     {const_cast<LPWSTR>(L""), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
 };
 
-const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, L"Corvane Twinloom", MERIT_DO_NOT_USE, 3, kSetupPins};
+const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, kTWName, MERIT_DO_NOT_USE, 3, kSetupPins};
 
 // The auxiliary filters list pins B and C: one input, one output.
-const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, L"Corvane Enforce Format Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, L"Corvane Audio Slaving Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, L"Corvane Media Sample Buffer", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, kEFFName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, kTSRName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, kMSBName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 
 const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 const REGFILTERPINS2 kDevicePins[] = {
@@ -62,11 +68,12 @@ HRESULT UnregisterCaptureDevice() {
 
 }  // namespace
 
+// Every creation function is CreateFilterObject (filter_factory.h), with its one failure policy.
 CFactoryTemplate g_Templates[] = {
-    {L"Corvane Twinloom", &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
-    {L"Corvane Enforce Format Filter", &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
-    {L"Corvane Audio Slaving Filter", &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
-    {L"Corvane Media Sample Buffer", &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
+    {kTWName, &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+    {kEFFName, &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
+    {kTSRName, &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
+    {kMSBName, &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

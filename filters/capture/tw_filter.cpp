@@ -3,6 +3,7 @@
 #include <gdiplus.h>
 #include <mmsystem.h>
 
+#include "filters/filter_factory.h"
 #include "filters/capture/tw_persist_record.h"
 #include "filters/capture/tw_pins.h"
 #include "formats/format_rules.h"
@@ -16,19 +17,7 @@ constexpr int kOutputPinCount = 2;
 }  // namespace
 
 CUnknown* WINAPI CTW::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
-  HRESULT hr = S_OK;
-  CTW* filter = new (std::nothrow) CTW(outer, &hr);
-  if (!filter) {
-    *result = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(hr)) {
-    // A filter without its events or pins cannot stream: hand out nothing.
-    delete filter;
-    *result = hr;
-    return nullptr;
-  }
-  return filter;
+  return CreateFilterObject<CTW>(outer, result);
 }
 
 CTW::CTW(LPUNKNOWN outer, HRESULT* result)
@@ -36,13 +25,11 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no debug callback
   m_gdiplusStarted = Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr) == Gdiplus::Ok;
 
-  BuildLevelsTable();
+  m_frames.RebuildLevels(m_settings);
   LoadSettings();
 
-  for (HANDLE& event : m_pacingEvents) {
-    event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    if (!event && SUCCEEDED(*result)) *result = HRESULT_FROM_WIN32(GetLastError());
-  }
+  HRESULT events = m_frames.Create();
+  if (FAILED(events) && SUCCEEDED(*result)) *result = events;
 
   // Millisecond waits of pacing and the tape threads need a 1 ms timer period.
   m_timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
@@ -54,10 +41,6 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
 CTW::~CTW() {
   SaveSettings();
   DeletePins();
-  for (HANDLE& event : m_pacingEvents) {
-    if (event) CloseHandle(event);
-    event = nullptr;
-  }
   if (m_gdiplusStarted) Gdiplus::GdiplusShutdown(m_gdiplusToken);
   if (m_timerPeriodSet) timeEndPeriod(1);
 }
@@ -125,6 +108,22 @@ void CTW::GetOutputSize(int* width, int* height) const {
   *height = h * tw::LayoutHeightFactor(m_settings.Layout);
 }
 
+int CTW::OutputCount() const {
+  const int count = m_settings.OutputCount;
+  return count < 0 ? 0 : count > 2 ? 2 : count;
+}
+
+HRESULT CTW::ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn) {
+  HRESULT first = S_OK;
+  for (int i = 0; i < OutputCount(); ++i) {
+    CTWOutputPin* pin = m_outputs[i];
+    if (!pin || !pin->IsConnected()) continue;
+    HRESULT hr = fn(pin);
+    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+  }
+  return first;
+}
+
 void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
   for (CTWInputPin* pin : m_inputs) {
     if (pin) pin->NotifyFilterState(state, start);
@@ -142,10 +141,14 @@ STDMETHODIMP CTW::Pause() {
     return VFW_E_NOT_CONNECTED;
   }
   const bool starting = m_State == State_Stopped;
-  if (starting) m_slicePool.Start(CSlicePool::DefaultWorkers());
+  if (starting) m_frames.Start();
   HRESULT hr = CBaseFilter::Pause();
-  if (FAILED(hr) && starting && m_State == State_Stopped) m_slicePool.Stop();
-  NotifyStreamControls(State_Paused, 0);
+  if (SUCCEEDED(hr)) {
+    NotifyStreamControls(State_Paused, 0);
+  } else if (starting && m_State == State_Stopped) {
+    CAutoLock receive(&m_receiveLock);
+    m_frames.Stop();
+  }
   return hr;
 }
 
@@ -163,7 +166,6 @@ STDMETHODIMP CTW::Stop() {
   if (m_State == State_Stopped) return S_OK;
   if (!m_inputs[0] || !m_inputs[1] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected()) {
     m_State = State_Stopped;
-    m_slicePool.Stop();
     return S_OK;
   }
   m_inputs[0]->Inactive();
@@ -173,11 +175,8 @@ STDMETHODIMP CTW::Stop() {
   for (int i = 0; i < OutputCount(); ++i) {
     if (m_outputs[i]) m_outputs[i]->Inactive();
   }
-  for (int side = 0; side < kInputCount; ++side) ResumeInput(side);
-  if (m_outputBuffersTaken) ReleaseFrameInProgress();
+  m_frames.Stop();
   m_State = State_Stopped;
-  m_leftSampleCount = 0;
-  m_slicePool.Stop();  // no streaming thread composes any more
   return S_OK;
 }
 
@@ -243,6 +242,6 @@ HRESULT CTW::ReadFromStream(IStream* stream) {
   if (!record.IsValid(m_settings.Layout)) return E_INVALIDARG;
   if (!m_noOutputConnected && !record.SameFormat(m_settings)) return E_UNEXPECTED;
   record.ApplyTo(m_settings);
-  BuildLevelsTable();
+  m_frames.RebuildLevels(m_settings);
   return S_OK;
 }

@@ -4,6 +4,7 @@
 
 #include <ks.h>
 #include <ksmedia.h>
+#include "filters/capture/user_messages.h"
 #include "shared/tw_guids.h"
 
 namespace {
@@ -74,6 +75,8 @@ HRESULT CTWOutputPin::GetMediaType(int position, CMediaType* type) {
   m_tw->GetOutputSize(&params.width, &params.height);
   params.framerate = settings.Framerate;
   CTWInputPin* left = m_tw->InputPin(0);
+  // The left connection's format block is replaced by in-band format changes under the receive lock.
+  CAutoLock receive(m_tw->ReceiveLock());
   if (left->IsConnected()) {
     if (const VIDEOINFOHEADER2* vih = VideoInfo2Header(&left->ConnectionType())) {
       params.interlaceFlags = vih->dwInterlaceFlags;
@@ -93,7 +96,7 @@ HRESULT CTWOutputPin::CompleteConnect(IPin* pin) {
   if (FAILED(hr)) return hr;
   CAutoLock lock(m_tw->FilterLock());
   // A chain that cannot be built leaves the pin connected with nothing upstream.
-  if (m_index == 0) m_tw->StartCapture();
+  if (m_index == 0) m_tw->Chain().Start();
   m_tw->SetNoOutputConnected(false);
   return S_OK;
 }
@@ -101,7 +104,7 @@ HRESULT CTWOutputPin::CompleteConnect(IPin* pin) {
 HRESULT CTWOutputPin::BreakConnect() {
   HRESULT hr = CBaseOutputPin::BreakConnect();
   CAutoLock lock(m_tw->FilterLock());
-  if (m_index == 0) m_tw->TearDownCaptureChain();
+  if (m_index == 0) m_tw->Chain().TearDown();
   bool anyConnected = false;
   for (int i = 0; i < m_tw->OutputCount(); ++i) {
     CTWOutputPin* pin = m_tw->OutputPin(i);
@@ -225,6 +228,8 @@ STDMETHODIMP CTWOutputPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!type) return E_POINTER;
   *type = nullptr;
   if (!m_tw->IsConfigured()) return E_UNEXPECTED;
+  // The connection type is replaced by in-band format changes under the receive lock.
+  CAutoLock receive(m_tw->ReceiveLock());
   if (IsConnected()) {
     AM_MEDIA_TYPE* copy = CreateMediaType(&m_mt);
     if (!copy) return E_OUTOFMEMORY;
@@ -237,9 +242,14 @@ STDMETHODIMP CTWOutputPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!result) return E_OUTOFMEMORY;
   CMediaType offered;
   HRESULT hr = GetMediaType(0, &offered);
+  if (hr != S_OK) {
+    // No type goes out with a failure: the caller would not free it.
+    CoTaskMemFree(result);
+    return FAILED(hr) ? hr : E_FAIL;
+  }
   MoveInto(offered, result);
   *type = result;
-  return hr;
+  return S_OK;
 }
 
 STDMETHODIMP CTWOutputPin::GetNumberOfCapabilities(int* count, int* size) {
@@ -262,7 +272,7 @@ STDMETHODIMP CTWOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* 
   HRESULT hr = GetMediaType(0, &offered);
   if (hr != S_OK) {
     CoTaskMemFree(result);
-    MessageBoxW(nullptr, L"An internal error occured!", L"Twinloom", MB_OK | MB_ICONERROR);
+    ShowErrorMessage(kInternalErrorText);
     return FAILED(hr) ? hr : E_FAIL;
   }
   MoveInto(offered, result);

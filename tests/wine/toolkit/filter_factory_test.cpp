@@ -156,15 +156,22 @@ TEST(FilterLists, VideoInputDevicesSortedWithBothSameNamedCameras) {
     for (const auto& f : list) EXPECT_EQ(f->Id.front(), L'{') << Narrow(f->Name) << ": the CLSID of the device";
 }
 
+// Wine's compression-manager codecs are kept by their moniker display name; filters registered in the
+// category (the test encoders) by their class identifier.
 TEST(FilterLists, CompressorsAreKeptByMonikerAndSorted) {
     TDSFilterList list = CategoryList(CLSID_VideoCompressorCategory);
-    ASSERT_FALSE(list.empty());
+    size_t codecs = 0;
     for (size_t i = 1; i < list.size(); ++i) EXPECT_LE(CompareFilterNames(*list[i - 1], *list[i]), 0);
     for (const auto& f : list) {
-        EXPECT_EQ(f->Id.rfind(L"@device:cm", 0), 0u) << Narrow(f->Id);
-        EXPECT_TRUE(IsEqualGUID(f->GetCLSID(), GUID_NULL));
-        EXPECT_TRUE(f->CreateInstance()) << Narrow(f->Name);
+        if (f->Id.rfind(L"@device:cm", 0) == 0) {
+            ++codecs;
+            EXPECT_TRUE(IsEqualGUID(f->GetCLSID(), GUID_NULL));
+            EXPECT_TRUE(f->CreateInstance()) << Narrow(f->Name);
+        } else {
+            EXPECT_FALSE(IsEqualGUID(f->GetCLSID(), GUID_NULL)) << Narrow(f->Name);
+        }
     }
+    EXPECT_GE(codecs, 3u) << "Wine's three video codecs";
 }
 
 // Names are trimmed, entries without a name, device or class identifier are logged and left out, a
