@@ -280,6 +280,38 @@ TEST_F(Controls, MenuItemsWithShortcutsAndStates) {
     EXPECT_EQ(properties->ShortCut().Text(), L"F10");
 }
 
+TEST_F(Controls, TabSetHoldsItsTabs) {
+    auto* tabs = new TTabSet(&form);
+    for (const wchar_t* caption : {L"Quality", L"Camera Properties", L"Device Properties"}) tabs->AddTab(caption);
+    EXPECT_EQ(SendMessageW(tabs->Handle(), TCM_GETITEMCOUNT, 0, 0), 3);
+    wchar_t text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tabs->Handle(), TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(text, L"Camera Properties");
+    tabs->SetTabIndex(2);
+    EXPECT_EQ(SendMessageW(tabs->Handle(), TCM_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(Controls, ScreenCursorOverridesTheControlsOwnWhileHeld) {
+    auto* label = new TLabel(&form, L"http://example.invalid/");
+    label->Cursor = crHandPoint;
+    auto cursorOver = [&](HWND window) {
+        SendMessageW(form.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    EXPECT_EQ(cursorOver(label->Handle()), LoadCursorW(nullptr, IDC_HAND));
+    {
+        TCursorGuard busy;
+        EXPECT_EQ(Screen::Cursor(), crHourGlass);
+        EXPECT_EQ(cursorOver(label->Handle()), LoadCursorW(nullptr, IDC_WAIT));
+    }
+    EXPECT_EQ(Screen::Cursor(), crDefault);
+    EXPECT_EQ(cursorOver(label->Handle()), LoadCursorW(nullptr, IDC_HAND));
+}
+
 TEST_F(Controls, ImageShapeBevelAndScrollBox) {
     auto* image = new TImage(&form);
     HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
