@@ -11,6 +11,7 @@
 #include "filters/filter_factory.h"
 #include "filters/pages/about_page.h"
 #include "filters/pages/device_control_page.h"
+#include "filters/pages/overlay_page.h"
 #include "filters/pages/processing_page.h"
 #include "filters/pages/quality_page.h"
 #include "filters/pages/source_page.h"
@@ -89,6 +90,7 @@ CFactoryTemplate g_Templates[] = {
     {L"Camera Control", &CLSID_TWCameraControlProperties, CreateFilterObject<CTWCameraControlProperties>, nullptr,
      nullptr},
     {L"Image Settings", &CLSID_TWProcAmpProperties, CreateFilterObject<CTWProcAmpProperties>, nullptr, nullptr},
+    {L"Overlay", &CLSID_TWOverlayProperties, CreateFilterObject<CTWOverlayProperties>, nullptr, nullptr},
     {L"Quality", &CLSID_TWQualityProperties, CreateFilterObject<CTWQualityProperties>, nullptr, nullptr},
     {L"About", &CLSID_AboutProperties, CreateFilterObject<CAboutProperties>, nullptr, nullptr},
 };

@@ -170,7 +170,8 @@ void OverlayImages::SaveRegistry(HKEY key) const {
   WriteDword(key, TWRegOverlayBorder, static_cast<uint32_t>(m_settings.Border));
 }
 
-bool OverlayImages::Draw(int eye, const tw::VideoPicture& destination, int cameraWidth, int cameraHeight) const {
+bool OverlayImages::Draw(int eye, const tw::VideoPicture& destination, int cameraWidth, int cameraHeight,
+                         tw::RowSlicer* slicer) const {
   if (eye != 0 && eye != 1) return true;
   tw::OverlayPlacement placement;
   placement.Enabled = m_settings.Enabled != 0;
@@ -181,5 +182,5 @@ bool OverlayImages::Draw(int eye, const tw::VideoPicture& destination, int camer
   placement.Depth = m_settings.Depth;
   placement.CameraWidth = cameraWidth;
   placement.CameraHeight = cameraHeight;
-  return tw::DrawOverlayPicture(placement, eye, m_pictures.Eye(eye), destination);
+  return tw::DrawOverlayPicture(placement, eye, m_pictures.Eye(eye), destination, slicer);
 }

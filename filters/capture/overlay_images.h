@@ -56,7 +56,8 @@ class OverlayImages {
 
   // Draws the eye's picture into the eye's area; margin and depth are measured on the camera
   // size. True when it drew or had nothing to draw, false for a position above 9.
-  bool Draw(int eye, const tw::VideoPicture& destination, int cameraWidth, int cameraHeight) const;
+  bool Draw(int eye, const tw::VideoPicture& destination, int cameraWidth, int cameraHeight,
+            tw::RowSlicer* slicer = nullptr) const;
 
  private:
   void FreeStrings();
