@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "picture/row_slices.h"
 #include "picture/video_picture.h"
 #include "shared/tw_overlay_config.h"
 
