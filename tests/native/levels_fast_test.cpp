@@ -1,6 +1,7 @@
 // The fast kernels against the scalar reference, byte for byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "picture/levels.h"
@@ -13,6 +14,9 @@ struct Shape {
   int32_t width, height, padding;
   bool bottomUp;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.width << " x " << c.height << ", padding " << c.padding << (c.bottomUp ? ", bottom-up" : ""); }
 
 class LevelsFastTest : public ::testing::TestWithParam<Shape> {};
 

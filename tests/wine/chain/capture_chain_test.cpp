@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "chain_environment.h"
 #include "chain_graph.h"
@@ -109,6 +110,9 @@ struct FrameCase {
   int layout;
 };
 
+// Printed in test names and failure messages.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << "colour space " << c.colorspace << ", layout " << c.layout; }
+
 class ChainFrames : public ChainTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(ChainFrames, BothCamerasArriveInTheirHalves) {
@@ -197,6 +201,9 @@ struct FailureCase {
   const wchar_t* notCreated;  // a converter the search must never make
 };
 
+// Printed in test names and failure messages.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ChainFailures : public ChainTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ChainFailures, ShowTheirMessageAndLeaveOnlyTheFilterAndTheSink) {
@@ -272,6 +279,9 @@ struct OnceCase {
   const wchar_t* rightFormats2;
   const wchar_t* firstMessage;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const OnceCase& c, std::ostream* os) { *os << c.name; }
 
 class ChainOnceMessages : public ChainTest, public ::testing::WithParamInterface<OnceCase> {};
 

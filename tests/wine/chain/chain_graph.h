@@ -8,6 +8,7 @@
 
 #include "baseclasses/streams.h"
 #include "tests/fixtures/recording_sink.h"
+#include "tests/wine/support/test_printers.h"
 
 // The shared settings a user writes for the filter (HKCU\Software\Corvane\Twinloom).
 struct ChainSettings {
