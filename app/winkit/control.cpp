@@ -154,6 +154,10 @@ LRESULT TWinControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(ChildColors(FromHandle(reinterpret_cast<HWND>(lParam)),
                                                          reinterpret_cast<HDC>(wParam)));
         case WM_SETCURSOR: {
+            if (Screen::Cursor() != crDefault && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(CursorHandle(Screen::Cursor()));
+                return TRUE;
+            }
             TWinControl* child = FromHandle(reinterpret_cast<HWND>(wParam));
             if (child && child->Cursor != crDefault && LOWORD(lParam) == HTCLIENT) {
                 SetCursor(CursorHandle(child->Cursor));

@@ -56,11 +56,13 @@ TEST(ModalForm, DisablesTheOtherWindowsWhileShownAndEnablesThemAfter) {
     alreadyDisabled.SetEnabled(false);
     Dialog dialog(&first);
     bool firstEnabled = true, secondEnabled = true, dialogEnabled = false, dialogVisible = false;
+    HWND dialogFound = nullptr;
     InsideModalLoop inside([&] {
         firstEnabled = IsWindowEnabled(first.Handle());
         secondEnabled = IsWindowEnabled(second.Handle());
         dialogEnabled = IsWindowEnabled(dialog.form.Handle());
         dialogVisible = IsWindowVisible(dialog.form.Handle());
+        dialogFound = FindWindowW(L"TTestDialog", L"Modal");
         SendMessageW(dialog.ok->Handle(), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(dialog.form.ShowModal(), mrOk);
@@ -68,6 +70,7 @@ TEST(ModalForm, DisablesTheOtherWindowsWhileShownAndEnablesThemAfter) {
     EXPECT_FALSE(secondEnabled);
     EXPECT_TRUE(dialogEnabled);
     EXPECT_TRUE(dialogVisible);
+    EXPECT_EQ(dialogFound, dialog.form.Handle()) << "found by its class and caption";
     EXPECT_TRUE(IsWindowEnabled(first.Handle()));
     EXPECT_TRUE(IsWindowEnabled(second.Handle()));
     EXPECT_FALSE(IsWindowEnabled(alreadyDisabled.Handle())) << "a window disabled before stays disabled";
