@@ -5,8 +5,16 @@
 #include "baseclasses/streams.h"
 #include "filters/audio_slaving/audio_slaving_filter.h"
 #include "filters/enforce_format/enforce_format_filter.h"
+#include "filters/metadata_reader/metadata_reader.h"
 #include "filters/sample_buffer/media_sample_buffer.h"
 #include "filters/capture/tw_filter.h"
+#include "filters/filter_factory.h"
+#include "filters/pages/about_page.h"
+#include "filters/pages/device_control_page.h"
+#include "filters/pages/overlay_page.h"
+#include "filters/pages/processing_page.h"
+#include "filters/pages/quality_page.h"
+#include "filters/pages/source_page.h"
 #include "shared/tw_guids.h"
 #include "shared/tw_types.h"
 
@@ -14,6 +22,7 @@ namespace {
 
 // Each filter's name, written once: the class table and the filter registration both show it.
 constexpr wchar_t kTWName[] = L"Corvane Twinloom";
+constexpr wchar_t kMDRName[] = L"Corvane Metadata Reader";
 constexpr wchar_t kEFFName[] = L"Corvane Enforce Format Filter";
 constexpr wchar_t kTSRName[] = L"Corvane Audio Slaving Filter";
 constexpr wchar_t kMSBName[] = L"Corvane Media Sample Buffer";
@@ -32,6 +41,7 @@ const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, kTWName, MERIT_DO_NOT_USE, 3, kS
 // The auxiliary filters list pins B and C: one input, one output.
 const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, kEFFName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, kTSRName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMDRSetup = {&CLSID_MDR, kMDRName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, kMSBName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 
 const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
@@ -71,9 +81,18 @@ HRESULT UnregisterCaptureDevice() {
 // Every creation function is CreateFilterObject (filter_factory.h), with its one failure policy.
 CFactoryTemplate g_Templates[] = {
     {kTWName, &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+    {kMDRName, &CLSID_MDR, CMDR::CreateInstance, nullptr, &kMDRSetup},
     {kEFFName, &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
     {kTSRName, &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
     {kMSBName, &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
+    {L"Source", &CLSID_TWOutputProperties, CreateFilterObject<CTWOutputProperties>, nullptr, nullptr},
+    {L"Processing", &CLSID_TWProcessingProperties, CreateFilterObject<CTWProcessingProperties>, nullptr, nullptr},
+    {L"Camera Control", &CLSID_TWCameraControlProperties, CreateFilterObject<CTWCameraControlProperties>, nullptr,
+     nullptr},
+    {L"Image Settings", &CLSID_TWProcAmpProperties, CreateFilterObject<CTWProcAmpProperties>, nullptr, nullptr},
+    {L"Overlay", &CLSID_TWOverlayProperties, CreateFilterObject<CTWOverlayProperties>, nullptr, nullptr},
+    {L"Quality", &CLSID_TWQualityProperties, CreateFilterObject<CTWQualityProperties>, nullptr, nullptr},
+    {L"About", &CLSID_AboutProperties, CreateFilterObject<CAboutProperties>, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -154,6 +154,10 @@ LRESULT TWinControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(ChildColors(FromHandle(reinterpret_cast<HWND>(lParam)),
                                                          reinterpret_cast<HDC>(wParam)));
         case WM_SETCURSOR: {
+            if (Screen::Cursor() != crDefault && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(CursorHandle(Screen::Cursor()));
+                return TRUE;
+            }
             TWinControl* child = FromHandle(reinterpret_cast<HWND>(wParam));
             if (child && child->Cursor != crDefault && LOWORD(lParam) == HTCLIENT) {
                 SetCursor(CursorHandle(child->Cursor));
@@ -272,6 +276,10 @@ void TWinControl::SetVisible(bool visible) {
 bool TWinControl::Enabled() const { return IsWindowEnabled(m_handle) != FALSE; }
 void TWinControl::SetEnabled(bool enabled) { EnableWindow(m_handle, enabled); }
 void TWinControl::SetFocus() { ::SetFocus(m_handle); }
+void TWinControl::Invalidate() { RedrawWindow(m_handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }
+void TWinControl::Repaint() {
+    RedrawWindow(m_handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
 
 std::wstring TWinControl::Text() const {
     int length = GetWindowTextLengthW(m_handle);

@@ -269,3 +269,23 @@ TBevel::TBevel(TWinControl* parent) : TWinControl(parent) {
     CreateHandle(L"STATIC", WS_VISIBLE | SS_ETCHEDHORZ, 0, L"");
     SetBounds(0, 0, 50, 2);
 }
+
+// --- TTabSet
+
+TTabSet::TTabSet(TWinControl* parent) : TWinControl(parent) {
+    INITCOMMONCONTROLSEX init{sizeof(init), ICC_TAB_CLASSES};
+    InitCommonControlsEx(&init);
+    CreateHandle(WC_TABCONTROLW, WS_VISIBLE | WS_TABSTOP, 0, L"");
+    SetBounds(0, 0, 185, 21);
+}
+
+void TTabSet::AddTab(const std::wstring& caption) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(caption.c_str());
+    SendMessageW(Handle(), TCM_INSERTITEMW, TabCount(), reinterpret_cast<LPARAM>(&item));
+}
+
+int TTabSet::TabCount() const { return static_cast<int>(SendMessageW(Handle(), TCM_GETITEMCOUNT, 0, 0)); }
+int TTabSet::TabIndex() const { return static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0)); }
+void TTabSet::SetTabIndex(int index) { SendMessageW(Handle(), TCM_SETCURSEL, index, 0); }

@@ -163,3 +163,13 @@ class TBevel : public TWinControl {
 public:
     explicit TBevel(TWinControl* parent);
 };
+
+// A row of tabs (shown only; selecting one does nothing else).
+class TTabSet : public TWinControl {
+public:
+    explicit TTabSet(TWinControl* parent);
+    void AddTab(const std::wstring& caption);
+    int TabCount() const;
+    int TabIndex() const;
+    void SetTabIndex(int index);
+};

@@ -117,6 +117,10 @@ void TForm::SetVisible(bool visible) {
         PlaceForShow();
     }
     ShowWindow(Handle(), visible ? SW_SHOW : SW_HIDE);
+    // The keyboard goes to the first control in tab order unless one of the form's already has it.
+    if (visible && !IsChild(Handle(), GetFocus())) {
+        if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE)) ::SetFocus(first);
+    }
 }
 
 bool TForm::CloseQuery() {

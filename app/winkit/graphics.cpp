@@ -26,6 +26,29 @@ HCURSOR CursorHandle(TCursor cursor) {
 
 namespace Screen {
 
+namespace {
+TCursor g_cursor = crDefault;
+}
+
+TCursor Cursor() { return g_cursor; }
+
+void SetCursor(TCursor cursor) {
+    g_cursor = cursor;
+    // Shown at once; the windows keep it up at their next WM_SETCURSOR.
+    POINT point;
+    GetCursorPos(&point);
+    HWND window = WindowFromPoint(point);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (cursor != crDefault) {
+        ::SetCursor(CursorHandle(cursor));
+    } else if (window && pid == GetCurrentProcessId()) {
+        // The window under the mouse puts its own cursor back.
+        LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(hit, WM_MOUSEMOVE));
+    }
+}
+
 int Width() { return GetSystemMetrics(SM_CXSCREEN); }
 int Height() { return GetSystemMetrics(SM_CYSCREEN); }
 int PixelsPerInch() {

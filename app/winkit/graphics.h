@@ -55,24 +55,26 @@ private:
 enum TCursor { crDefault, crHandPoint, crHourGlass };
 HCURSOR CursorHandle(TCursor cursor);
 
-// The screen: size and resolution.
+// The screen: size, resolution and the cursor that overrides every window's own (crDefault: none).
 namespace Screen {
 int Width();
 int Height();
 int PixelsPerInch();
+TCursor Cursor();
+void SetCursor(TCursor cursor);
 }  // namespace Screen
 
 // n pixels designed at 96 dots per inch, at the given resolution (integer division).
 inline int ScaleBy(int n, int pixelsPerInch) { return n * pixelsPerInch / 96; }
 
-// Shows the hourglass from construction to destruction.
+// Shows a cursor over all the program's windows from construction to destruction.
 class TCursorGuard {
 public:
-    explicit TCursorGuard(TCursor cursor = crHourGlass) : m_previous(SetCursor(CursorHandle(cursor))) {}
-    ~TCursorGuard() { SetCursor(m_previous); }
+    explicit TCursorGuard(TCursor cursor = crHourGlass) : m_previous(Screen::Cursor()) { Screen::SetCursor(cursor); }
+    ~TCursorGuard() { Screen::SetCursor(m_previous); }
     TCursorGuard(const TCursorGuard&) = delete;
     TCursorGuard& operator=(const TCursorGuard&) = delete;
 
 private:
-    HCURSOR m_previous;
+    TCursor m_previous;
 };

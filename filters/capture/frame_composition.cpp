@@ -52,5 +52,5 @@ bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   p.ConvertToITU = settings.ConvertToITU != 0;
 
   tw::LevelsTablePair::Reader levels(m_levels);
-  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination);
+  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination, &m_slicePool);
 }

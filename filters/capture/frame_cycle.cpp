@@ -72,10 +72,13 @@ void FrameCycle::ApplyPacing(const tw::PairingOutcome& outcome) {
   }
 }
 
+void FrameCycle::Start() { m_slicePool.Start(CSlicePool::DefaultWorkers()); }
+
 void FrameCycle::Stop() {
   ResumeInputs();
   if (m_outputBuffersTaken) ReleaseFrameInProgress();
   m_leftSampleCount = 0;
+  m_slicePool.Stop();
 }
 
 void FrameCycle::ReleaseFrameInProgress() {

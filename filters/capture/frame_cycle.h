@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "baseclasses/streams.h"
+#include "filters/capture/slice_pool.h"
 #include "filters/capture/tw_settings.h"
 #include "pairing/frame_pairing.h"
 #include "picture/levels_table.h"
@@ -48,8 +49,12 @@ class FrameCycle {
   // One accepted sample of a side; under the receive lock.
   HRESULT ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWORD arrivalMs);
 
+  // Pause from Stopped: under the filter lock, before the pins go active. Starts the workers that
+  // share the rows of the heavy pixel kernels.
+  void Start();
   // Stop: under the filter lock and the receive lock, after the outputs went inactive. The frame in
   // progress is given up and the inputs are released; the next run counts left samples afresh.
+  // The workers end (no streaming thread composes any more).
   void Stop();
 
   // An input connected: an interlace-only change of "Input 1"'s format may be followed once.
@@ -101,4 +106,6 @@ class FrameCycle {
 
   FrameStatistics m_statistics;
   tw::LevelsTablePair m_levels;
+  // Used by composition under the receive lock; started and ended with the stream.
+  CSlicePool m_slicePool;
 };

@@ -140,8 +140,15 @@ STDMETHODIMP CTW::Pause() {
       !m_outputs[0]->IsConnected()) {
     return VFW_E_NOT_CONNECTED;
   }
+  const bool starting = m_State == State_Stopped;
+  if (starting) m_frames.Start();
   HRESULT hr = CBaseFilter::Pause();
-  if (SUCCEEDED(hr)) NotifyStreamControls(State_Paused, 0);
+  if (SUCCEEDED(hr)) {
+    NotifyStreamControls(State_Paused, 0);
+  } else if (starting && m_State == State_Stopped) {
+    CAutoLock receive(&m_receiveLock);
+    m_frames.Stop();
+  }
   return hr;
 }
 

@@ -116,10 +116,10 @@ HRESULT CTWOutputPin::BreakConnect() {
 
 HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   if (!allocator || !request) return E_POINTER;
-  // Each eye is written straight into the frame's buffer. A second buffer lets a downstream filter that
-  // copies into buffers of the same allocator (Wine's Smart Tee shares its input's allocator with its
-  // outputs) take one while the frame it copies still holds the other.
-  request->cBuffers = 2;
+  // Each eye is written straight into the frame's buffer. A downstream filter that copies into buffers of
+  // the same allocator (Wine's Smart Tee shares its input's allocator with its outputs) needs one while the
+  // frame it copies holds another and the next frame, already begun by its first eye, holds a third.
+  request->cBuffers = 3;
   // Other formats keep the requested size; a picture past 32 bits of bytes cannot be held.
   if (VideoBitmapHeader(&m_mt)) {
     const int64_t bytes = VideoImageBytes(&m_mt);

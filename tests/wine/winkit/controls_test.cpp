@@ -206,6 +206,15 @@ TEST_F(Controls, ToolBarStatusBarAndAlignment) {
     EXPECT_NE(SendMessageW(tools->Handle(), TB_ISBUTTONENABLED, 200, 0), 0);
     SendMessageW(top->Handle(), WM_COMMAND, MAKEWPARAM(200, BN_CLICKED), reinterpret_cast<LPARAM>(tools->Handle()));
     EXPECT_EQ(plays, 1);
+    // The tool tips ask the tool bar's parent for a button's hint.
+    NMTTDISPINFOW tip{};
+    tip.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(tools->Handle(), TB_GETTOOLTIPS, 0, 0));
+    tip.hdr.idFrom = 200;
+    tip.hdr.code = TTN_GETDISPINFOW;
+    ASSERT_NE(tip.hdr.hwndFrom, nullptr);
+    SendMessageW(top->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip));
+    ASSERT_NE(tip.lpszText, nullptr);
+    EXPECT_STREQ(tip.lpszText, L"Play");
 
     auto* status = new TStatusBar(&form);
     status->SetSimpleText(L"Driver not loaded");
@@ -269,6 +278,38 @@ TEST_F(Controls, MenuItemsWithShortcutsAndStates) {
     EXPECT_EQ(loads, 1) << "a disabled item does not act";
     EXPECT_EQ(install->ShortCut().Text(), L"Ctrl+I");
     EXPECT_EQ(properties->ShortCut().Text(), L"F10");
+}
+
+TEST_F(Controls, TabSetHoldsItsTabs) {
+    auto* tabs = new TTabSet(&form);
+    for (const wchar_t* caption : {L"Quality", L"Camera Properties", L"Device Properties"}) tabs->AddTab(caption);
+    EXPECT_EQ(SendMessageW(tabs->Handle(), TCM_GETITEMCOUNT, 0, 0), 3);
+    wchar_t text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tabs->Handle(), TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(text, L"Camera Properties");
+    tabs->SetTabIndex(2);
+    EXPECT_EQ(SendMessageW(tabs->Handle(), TCM_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(Controls, ScreenCursorOverridesTheControlsOwnWhileHeld) {
+    auto* label = new TLabel(&form, L"http://example.invalid/");
+    label->Cursor = crHandPoint;
+    auto cursorOver = [&](HWND window) {
+        SendMessageW(form.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    EXPECT_EQ(cursorOver(label->Handle()), LoadCursorW(nullptr, IDC_HAND));
+    {
+        TCursorGuard busy;
+        EXPECT_EQ(Screen::Cursor(), crHourGlass);
+        EXPECT_EQ(cursorOver(label->Handle()), LoadCursorW(nullptr, IDC_WAIT));
+    }
+    EXPECT_EQ(Screen::Cursor(), crDefault);
+    EXPECT_EQ(cursorOver(label->Handle()), LoadCursorW(nullptr, IDC_HAND));
 }
 
 TEST_F(Controls, ImageShapeBevelAndScrollBox) {

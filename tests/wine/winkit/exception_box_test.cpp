@@ -2,6 +2,7 @@
 // handler reaches the application's default handler: one box with the exact message, captioned
 // "Twinloom", with the error icon. The watcher answers the boxes and checks caption and icon.
 #include "app/winkit/application.h"
+#include "app/winkit/containers.h"
 #include "app/winkit/controls.h"
 #include "app/winkit/exception.h"
 #include "app/winkit/form.h"
@@ -70,6 +71,21 @@ TEST_F(ExceptionBox, ThrownInAMenuCommandAndByTheStandardLibrary) {
     TMenuItem* item = file->Add(L"&Load", CtrlKey(L'L'), [] { throw std::runtime_error("out of range"); });
     SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(item->Command(), 0), 0);
     EXPECT_EQ(boxes.Texts(), Texts{L"out of range"});
+}
+
+TEST_F(ExceptionBox, ThrownInTheWindowProcedureOfAPaintedControl) {
+    // A control of its own class that overrides the window procedure, as the video panel does.
+    struct Panel : TCustomControl {
+        explicit Panel(TWinControl* parent) : TCustomControl(parent, L"TTestPanel") {}
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_LBUTTONDOWN) throw Exception(L"Graph not available!");
+            return TCustomControl::WindowProc(message, wParam, lParam);
+        }
+    };
+    auto* panel = new Panel(&form);
+    LRESULT result = SendMessageW(panel->Handle(), WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(boxes.Texts(), Texts{L"Graph not available!"});
 }
 
 TEST_F(ExceptionBox, ThrownInAModalFormKeepsItOpen) {

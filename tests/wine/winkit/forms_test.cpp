@@ -56,11 +56,13 @@ TEST(ModalForm, DisablesTheOtherWindowsWhileShownAndEnablesThemAfter) {
     alreadyDisabled.SetEnabled(false);
     Dialog dialog(&first);
     bool firstEnabled = true, secondEnabled = true, dialogEnabled = false, dialogVisible = false;
+    HWND dialogFound = nullptr;
     InsideModalLoop inside([&] {
         firstEnabled = IsWindowEnabled(first.Handle());
         secondEnabled = IsWindowEnabled(second.Handle());
         dialogEnabled = IsWindowEnabled(dialog.form.Handle());
         dialogVisible = IsWindowVisible(dialog.form.Handle());
+        dialogFound = FindProcessWindow(L"TTestDialog", L"Modal");
         SendMessageW(dialog.ok->Handle(), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(dialog.form.ShowModal(), mrOk);
@@ -68,6 +70,7 @@ TEST(ModalForm, DisablesTheOtherWindowsWhileShownAndEnablesThemAfter) {
     EXPECT_FALSE(secondEnabled);
     EXPECT_TRUE(dialogEnabled);
     EXPECT_TRUE(dialogVisible);
+    EXPECT_EQ(dialogFound, dialog.form.Handle()) << "found by its class and caption";
     EXPECT_TRUE(IsWindowEnabled(first.Handle()));
     EXPECT_TRUE(IsWindowEnabled(second.Handle()));
     EXPECT_FALSE(IsWindowEnabled(alreadyDisabled.Handle())) << "a window disabled before stays disabled";
@@ -139,6 +142,23 @@ TEST(ModalForm, NestedModalFormsGiveBackEachLevel) {
     EXPECT_FALSE(mainEnabledAfterInner) << "the outer modal level still holds the main window";
     EXPECT_TRUE(outerEnabledAfterInner);
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+}
+
+TEST(ModalForm, EndsWhenTheApplicationTerminatesAndLeavesTheEndToTheLoop) {
+    TForm main;
+    main.Show();
+    Dialog dialog(&main);
+    InsideModalLoop inside([] { Application().Terminate(); });
+    EXPECT_EQ(dialog.form.ShowModal(), mrCancel);
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    EXPECT_TRUE(Application().Terminated());
+    // The program's loop then ends at once.
+    TTimer never(1, true);
+    bool ticked = false;
+    never.OnTimer = [&] { ticked = true; };
+    Application().Run();
+    EXPECT_FALSE(ticked);
+    EXPECT_FALSE(Application().Terminated());
 }
 
 TEST(Form, CloseWithFreeDeletesTheFormAfterItsMessages) {
