@@ -2,6 +2,8 @@
 // filter's own graph, and taking everything the chain added out of the graph again.
 #include "filters/capture/capture_chain.h"
 
+#include "shared/tw_guids.h"
+
 #include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
@@ -90,6 +92,12 @@ bool CaptureChain::BindDevices() {
   for (int side = 0; side < 2; ++side) {
     HRESULT hr =
         monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    // The capture device "Twinloom" itself is no camera: bound as one, it would build its own chain
+    // from the same settings and bind itself again, without end.
+    CLSID deviceClass = CLSID_NULL;
+    if (SUCCEEDED(hr) && m_devices[side] && SUCCEEDED(m_devices[side]->GetClassID(&deviceClass)) &&
+        IsEqualCLSID(deviceClass, CLSID_TW))
+      hr = E_FAIL;
     if (FAILED(hr) || !m_devices[side]) {
       m_devices[side].Reset();
       if (!m_deviceLoadMessageShown) {
@@ -152,18 +160,23 @@ bool CaptureChain::BuildCaptureGraph() {
 
   for (const ComPtr<IPin>& pin : capturePins) SetCaptureFormat(pin.Get());
 
-  // Each side's source pin is its capture pin; buffers behind tape devices and metadata readers in front
-  // of the inputs come in here.
-  IPin* targets[2] = {m_filter.InputPin(0), m_filter.InputPin(1)};
+  // Each side's source pin is its capture pin, or its tape buffer's output.
+  ComPtr<IPin> sources[2] = {capturePins[0], capturePins[1]};
+  IPin* const pins[2] = {capturePins[0].Get(), capturePins[1].Get()};
+  InsertTapeBuffers(devices, pins, sources);
   for (int side = 0; side < 2; ++side) {
     ChainPath path;
-    if (!ConnectToInput(capturePins[side].Get(), targets[side], nullptr, nullptr, nullptr, path)) {
-      if (!m_connectMessageShown) {
+    bool internalError = false;
+    if (!ConnectThroughReader(side, sources[side].Get(), path, &internalError)) {
+      if (internalError) {
+        ShowErrorMessage(kInternalErrorText);
+      } else if (!m_connectMessageShown) {
         m_connectMessageShown = true;
         ShowErrorMessage(kCannotConnect[side]);
       }
       return FailCaptureGraph();
     }
+    if (side == 0 && m_filter.Settings().RenderAudio) ConnectAudioRenderer(m_filter.InputPin(0));
   }
   return true;
 }
@@ -172,6 +185,7 @@ bool CaptureChain::FailCaptureGraph() {
   // Everything the build added leaves the graph, so that Input 1 is free and the next connection of
   // Output 1 binds afresh.
   RemoveAllChainFilters();
+  m_tape.Release();
   m_devices[0].Reset();
   m_devices[1].Reset();
   return false;
@@ -218,6 +232,7 @@ void CaptureChain::TearDown() {
     }
   }
   RemoveAllChainFilters();
+  m_tape.Release();
   m_devices[0].Reset();
   m_devices[1].Reset();
 }
