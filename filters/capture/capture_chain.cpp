@@ -2,6 +2,8 @@
 // filter's own graph, and taking everything the chain added out of the graph again.
 #include "filters/capture/capture_chain.h"
 
+#include "shared/tw_guids.h"
+
 #include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
@@ -90,6 +92,12 @@ bool CaptureChain::BindDevices() {
   for (int side = 0; side < 2; ++side) {
     HRESULT hr =
         monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    // The capture device "Twinloom" itself is no camera: bound as one, it would build its own chain
+    // from the same settings and bind itself again, without end.
+    CLSID deviceClass = CLSID_NULL;
+    if (SUCCEEDED(hr) && m_devices[side] && SUCCEEDED(m_devices[side]->GetClassID(&deviceClass)) &&
+        IsEqualCLSID(deviceClass, CLSID_TW))
+      hr = E_FAIL;
     if (FAILED(hr) || !m_devices[side]) {
       m_devices[side].Reset();
       if (!m_deviceLoadMessageShown) {
