@@ -20,6 +20,7 @@
 #include "baseclasses/streams.h"
 #include "filters/capture/capture_chain.h"
 #include "filters/capture/frame_cycle.h"
+#include "filters/capture/tape_control.h"
 #include "filters/capture/tw_settings.h"
 #include "shared/tw_config.h"
 
@@ -69,6 +70,7 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // The roles, for the pins.
   CaptureChain& Chain() { return m_chain; }
   FrameCycle& Frames() { return m_frames; }
+  TapeControl& Tape() { return m_tape; }
 
   // Calls fn on each active output that is connected; the first failure, else S_OK.
   HRESULT ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn);
@@ -136,6 +138,8 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
 
   CaptureChain m_chain{*this};
   FrameCycle m_frames{*this};
+  // After the frame cycle: the synchronisation releases its inputs.
+  TapeControl m_tape{GetOwner(), [this] { m_frames.ResumeInputs(); }};
 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;

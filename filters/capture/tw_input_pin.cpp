@@ -34,6 +34,7 @@ HRESULT CTWInputPin::CompleteConnect(IPin* pin) {
   FindUpstreamInterface(IID_IKsPropertySet, pin, m_propertySet.AsVoidOut());
   FindUpstreamInterface(IID_IAMExtTransport, pin, m_transport.AsVoidOut());
   FindUpstreamInterface(IID_IAMTimecodeReader, pin, m_timecodeReader.AsVoidOut());
+  m_tw->Tape().SetDeck(m_side, m_transport.Get(), m_timecodeReader.Get());
   m_tw->Frames().AllowInterlaceAdoption();
   return S_OK;
 }
@@ -44,9 +45,12 @@ void CTWInputPin::ReleaseUpstreamInterfaces() {
   m_propertySet.Reset();
   m_transport.Reset();
   m_timecodeReader.Reset();
+  m_tw->Tape().SetDeck(m_side, nullptr, nullptr);
 }
 
 HRESULT CTWInputPin::BreakConnect() {
+  // A synchronisation stepping this deck ends before the deck goes.
+  m_tw->Tape().Sync().Stop();
   ReleaseUpstreamInterfaces();
   return CBaseInputPin::BreakConnect();
 }
