@@ -2,6 +2,8 @@
 // filter's own graph, and taking everything the chain added out of the graph again.
 #include "filters/capture/capture_chain.h"
 
+#include "shared/tw_guids.h"
+
 #include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
@@ -25,7 +27,8 @@ const wchar_t* const kCannotConnect[2] = {
     L"\n\nUse the configuration tool to select a different configuration."};
 
 // Finds the side's capture pin: unconnected, pin category capture, of the first major type that has one.
-ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device, std::initializer_list<const GUID*> types) {
+ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device,
+                            std::initializer_list<const GUID*> types) {
   for (const GUID* type : types) {
     ComPtr<IPin> pin;
     if (SUCCEEDED(builder->FindPin(device, PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, type, TRUE, 0,
@@ -71,8 +74,8 @@ bool CaptureChain::BindDevices() {
   ComPtr<IMoniker> monikers[2];
   for (int side = 0; side < 2; ++side) {
     ULONG eaten = 0;
-    HRESULT hr = MkParseDisplayName(bindContext.Get(), displayNames[side], &eaten,
-                                    monikers[side].ReleaseAndGetAddressOf());
+    HRESULT hr =
+        MkParseDisplayName(bindContext.Get(), displayNames[side], &eaten, monikers[side].ReleaseAndGetAddressOf());
     if (hr != S_OK || !monikers[side]) {
       ShowErrorMessage(kDeviceNotFound[side]);
       return false;
@@ -88,8 +91,13 @@ bool CaptureChain::BindDevices() {
   }
 
   for (int side = 0; side < 2; ++side) {
-    HRESULT hr =
-        monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    HRESULT hr = monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    // The capture device "Twinloom" itself is no camera: bound as one, it would build its own chain
+    // from the same settings and bind itself again, without end.
+    CLSID deviceClass = CLSID_NULL;
+    if (SUCCEEDED(hr) && m_devices[side] && SUCCEEDED(m_devices[side]->GetClassID(&deviceClass)) &&
+        IsEqualCLSID(deviceClass, CLSID_TW))
+      hr = E_FAIL;
     if (FAILED(hr) || !m_devices[side]) {
       m_devices[side].Reset();
       if (!m_deviceLoadMessageShown) {
@@ -135,8 +143,8 @@ bool CaptureChain::BuildCaptureGraph() {
 
   ComPtr<IPin> capturePins[2];
   if (m_filter.Settings().RenderAudio) {
-    capturePins[0] = FindCapturePin(captureBuilder.Get(), devices[0],
-                                    {&MEDIATYPE_Interleaved, &MEDIATYPE_Video, &MEDIATYPE_Stream});
+    capturePins[0] =
+        FindCapturePin(captureBuilder.Get(), devices[0], {&MEDIATYPE_Interleaved, &MEDIATYPE_Video, &MEDIATYPE_Stream});
   } else {
     capturePins[0] = FindCapturePin(captureBuilder.Get(), devices[0], {&MEDIATYPE_Video, &MEDIATYPE_Stream});
   }

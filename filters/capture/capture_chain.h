@@ -43,12 +43,11 @@ class CaptureChain {
   void SetCaptureFormat(IPin* capturePin);
 
   // Connections from a device output to an input (chain_connect.cpp).
-  bool ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
-                      ChainPath& path);
-  bool ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target,
-                            IBaseFilter* next, LPCWSTR nextName, bool* used, ChainPath& path);
-  bool ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name,
-                                      bool* used, ChainPath& path);
+  bool ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used, ChainPath& path);
+  bool ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target, IBaseFilter* next,
+                            LPCWSTR nextName, bool* used, ChainPath& path);
+  bool ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
+                                      ChainPath& path);
   bool ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
                          ChainPath& path);
 

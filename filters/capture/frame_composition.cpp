@@ -23,8 +23,7 @@ bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   const long length = std::min(sample->GetActualDataLength(), sample->GetSize());
   if (length <= 0) return false;
   tw::VideoPicture source = {};
-  if (!tw::DescribeBufferPicture(&source, &m_filter.InputPin(0)->ConnectionType(), data,
-                                 static_cast<size_t>(length))) {
+  if (!tw::DescribeBufferPicture(&source, &m_filter.InputPin(0)->ConnectionType(), data, static_cast<size_t>(length))) {
     return false;
   }
 

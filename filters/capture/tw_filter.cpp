@@ -3,9 +3,9 @@
 #include <gdiplus.h>
 #include <mmsystem.h>
 
-#include "filters/filter_factory.h"
 #include "filters/capture/tw_persist_record.h"
 #include "filters/capture/tw_pins.h"
+#include "filters/filter_factory.h"
 #include "formats/format_rules.h"
 #include "shared/tw_guids.h"
 
@@ -144,8 +144,8 @@ void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
 STDMETHODIMP CTW::Pause() {
   CAutoLock lock(&m_filterLock);
   if (m_State == State_Paused) return S_OK;
-  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() ||
-      !m_inputs[1]->IsConnected() || !m_outputs[0]->IsConnected()) {
+  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected() ||
+      !m_outputs[0]->IsConnected()) {
     return VFW_E_NOT_CONNECTED;
   }
   const bool starting = m_State == State_Stopped;

@@ -87,8 +87,7 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
                                REFERENCE_TIME* frameTime) override;
   STDMETHODIMP SetOutputFormat(int width, int height, int colorspace, int reserved, int layout,
                                REFERENCE_TIME frameTime) override;
-  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel,
-                             int* convertToITU) override;
+  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel, int* convertToITU) override;
   STDMETHODIMP SetProcessing(int gamma, int sharpness, int whitelevel, int blacklevel, int convertToITU) override;
   STDMETHODIMP GetFlips(int* leftH, int* leftV, int* rightH, int* rightV) override;
   STDMETHODIMP SetFlips(int leftH, int leftV, int rightH, int rightV) override;

@@ -87,9 +87,9 @@ bool ReadString(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD chars) {
   return false;
 }
 
-void ReadDeviceName(HKEY key, const wchar_t* name, wchar_t (&device)[TWDeviceNameChars]) {
-  wchar_t text[TWDeviceNameChars];
-  TWStoreDeviceName(device, ReadString(key, name, text, TWDeviceNameChars) ? text : nullptr);
+void ReadDeviceName(HKEY key, const wchar_t* name, wchar_t (&device)[TWDeviceMonikerChars]) {
+  wchar_t text[TWDeviceMonikerChars];
+  TWStoreDeviceName(device, ReadString(key, name, text, TWDeviceMonikerChars) ? text : nullptr);
 }
 
 void WriteDword(HKEY key, const wchar_t* name, int32_t value) {
@@ -131,11 +131,11 @@ void CTW::LoadSettings() {
     if (SUCCEEDED(GetLayoutFromName(layoutName, &layout))) read.Layout = layout;
   }
   ReadNumbers(key.Get(), read, std::begin(kNumbersBeforeFramerate), std::end(kNumbersBeforeFramerate));
-  ReadFrameTime(key.Get(), TWRegFramerate, &read.Framerate);
+  ReadFrameTime(key.Get(), TWRegFramerate, &read.FrameTime);
   ReadNumbers(key.Get(), read, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
 
   // Through the interface, so that a format that cannot be delivered keeps the current one.
-  SetOutputFormat(read.Width, read.Height, read.Colorspace, 0, read.Layout, read.Framerate);
+  SetOutputFormat(read.Width, read.Height, read.Colorspace, 0, read.Layout, read.FrameTime);
   SetProcessing(read.Gamma, read.Sharpness, read.Whitelevel, read.Blacklevel, read.ConvertToITU);
   SetFlips(read.FlipLeftHorizontally, read.FlipLeftVertically, read.FlipRightHorizontally,
            read.FlipRightVertically);
@@ -157,7 +157,7 @@ void CTW::SaveSettings() {
   WriteString(key.Get(), TWRegDevice1, m_settings.Device1);
   WriteString(key.Get(), TWRegDevice2, m_settings.Device2);
   WriteNumbers(key.Get(), m_settings, std::begin(kNumbersBeforeFramerate), std::end(kNumbersBeforeFramerate));
-  int64_t frameTime = m_settings.Framerate;
+  int64_t frameTime = m_settings.FrameTime;
   RegSetValueExW(key.Get(), TWRegFramerate, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&frameTime),
                  sizeof(frameTime));
   WriteNumbers(key.Get(), m_settings, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
