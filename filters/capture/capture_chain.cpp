@@ -54,10 +54,16 @@ HRESULT CaptureChain::Start() {
   if (!m_filter.Graph()) return S_OK;
   // The chain exists: Input 1 is connected while it does.
   CTWInputPin* left = m_filter.InputPin(0);
-  if (left && left->IsConnected()) return S_OK;
+  if (left && left->IsConnected()) {
+    m_filter.StartDeviceControl();
+    return S_OK;
+  }
   if (!m_filter.IsConfigured()) return S_FALSE;
   if (!BindDevices()) return E_FAIL;
   if (!BuildCaptureGraph()) return E_FAIL;
+  // A new chain: the pictures at the height of its frames, then mirroring of the new devices.
+  m_filter.ReloadOverlayPictures();
+  m_filter.StartDeviceControl();
   return S_OK;
 }
 
@@ -221,6 +227,7 @@ void CaptureChain::RemoveAllChainFilters() {
 void CaptureChain::TearDown() {
   IFilterGraph* graph = m_filter.Graph();
   if (!graph) return;
+  m_filter.StopDeviceControl();
   ComPtr<IBaseFilter> devices[2] = {m_devices[0], m_devices[1]};
   for (int side = 0; side < 2; ++side) {
     if (!devices[side]) continue;

@@ -52,5 +52,8 @@ bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   p.ConvertToITU = settings.ConvertToITU != 0;
 
   tw::LevelsTablePair::Reader levels(m_levels);
-  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination, &m_slicePool);
+  if (!tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination, &m_slicePool)) return false;
+  // Last, the eye's overlay into the eye's area; its answer changes nothing for the frame.
+  m_filter.Overlay().Draw(eye, destination, settings.Width, settings.Height, &m_slicePool);
+  return true;
 }

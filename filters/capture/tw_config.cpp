@@ -36,8 +36,10 @@ bool CTW::IsConfigured() const {
 
 void CTW::SuspendMirroring(bool suspend) {
   CAutoLock lock(&m_filterLock);
-  CAutoLock control(&m_deviceControlLock);
   if ((m_settings.MirroringSuspended != 0) == suspend) return;
+  // Takes the device-control lock itself, inside the filter lock.
+  m_mirroring.SetSuspended(suspend);
+  CAutoLock control(&m_deviceControlLock);
   m_settings.MirroringSuspended = suspend ? 1 : 0;
 }
 

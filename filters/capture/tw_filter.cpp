@@ -58,6 +58,9 @@ STDMETHODIMP CTW::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (iid == IID_IAMTimecodeReader) return GetInterface(static_cast<IAMTimecodeReader*>(&m_tape.Transport()), out);
   if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), out);
+  if (iid == IID_ITWProcAmp) return GetInterface(static_cast<ITWProcAmp*>(this), out);
+  if (iid == IID_ITWCameraControl) return GetInterface(static_cast<ITWCameraControl*>(this), out);
+  if (iid == IID_ITWOverlayConfig) return GetInterface(static_cast<ITWOverlayConfig*>(this), out);
   return CBaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 
@@ -223,7 +226,12 @@ STDMETHODIMP CTW::GetPages(CAUUID* pages) {
 
   ULONG n = 0;
   pages->pElems[n++] = CLSID_TWOutputProperties;
-  if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWProcessingProperties;
+  if (!m_noOutputConnected) {
+    BOOL camera = FALSE, image = FALSE;
+    pages->pElems[n++] = CLSID_TWProcessingProperties;
+    if (SUCCEEDED(IsCameraControlSupported(&camera)) && camera) pages->pElems[n++] = CLSID_TWCameraControlProperties;
+    if (SUCCEEDED(IsProcAmpSupported(&image)) && image) pages->pElems[n++] = CLSID_TWProcAmpProperties;
+  }
   pages->pElems[n++] = CLSID_TWOverlayProperties;
   if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWQualityProperties;
   pages->pElems[n++] = CLSID_AboutProperties;
@@ -252,6 +260,7 @@ HRESULT CTW::ReadFromStream(IStream* stream) {
   if (!record.IsValid(m_settings.Layout)) return E_INVALIDARG;
   if (!m_noOutputConnected && !record.SameFormat(m_settings)) return E_UNEXPECTED;
   record.ApplyTo(m_settings);
+  m_mirroring.SetSuspendedFlag(m_settings.MirroringSuspended != 0);
   m_frames.RebuildLevels(m_settings);
   return S_OK;
 }

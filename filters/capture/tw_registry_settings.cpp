@@ -114,8 +114,12 @@ void WriteString(HKEY key, const wchar_t* name, const wchar_t* text) {
 
 void CTW::LoadSettings() {
   RegistryKey key;
-  // Without a key the constructor values stand; they already make a filter that can deliver.
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return;
+  // Without a key the constructor values stand; they already make a filter that can deliver. The
+  // overlay takes the defaults of its missing values, as it does from a key without them.
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
+    m_overlay.LoadRegistry(nullptr);
+    return;
+  }
 
   TWSettings read;
   {
@@ -144,6 +148,7 @@ void CTW::LoadSettings() {
   m_settings.SynchronizeTapes = read.SynchronizeTapes;
   m_settings.RenderAudio = read.RenderAudio;
   m_settings.Deinterlace = read.Deinterlace;
+  m_overlay.LoadRegistry(key.Get());
 }
 
 void CTW::SaveSettings() {
@@ -161,4 +166,5 @@ void CTW::SaveSettings() {
   RegSetValueExW(key.Get(), TWRegFramerate, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&frameTime),
                  sizeof(frameTime));
   WriteNumbers(key.Get(), m_settings, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
+  m_overlay.SaveRegistry(key.Get());
 }
