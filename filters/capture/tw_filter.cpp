@@ -39,6 +39,7 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
 }
 
 CTW::~CTW() {
+  m_tape.Sync().Stop();
   SaveSettings();
   DeletePins();
   if (m_gdiplusStarted) Gdiplus::GdiplusShutdown(m_gdiplusToken);
@@ -48,6 +49,13 @@ CTW::~CTW() {
 STDMETHODIMP CTW::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(this), out);
+  // The filter is one tape deck only while both inputs have one upstream.
+  if ((iid == IID_IAMExtTransport || iid == IID_IAMTimecodeReader) && !m_tape.BothDecks()) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  if (iid == IID_IAMExtTransport) return GetInterface(static_cast<IAMExtTransport*>(&m_tape.Transport()), out);
+  if (iid == IID_IAMTimecodeReader) return GetInterface(static_cast<IAMTimecodeReader*>(&m_tape.Transport()), out);
   if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), out);
   if (iid == IID_ITWProcAmp) return GetInterface(static_cast<ITWProcAmp*>(this), out);
@@ -165,6 +173,8 @@ STDMETHODIMP CTW::Run(REFERENCE_TIME start) {
 
 STDMETHODIMP CTW::Stop() {
   CAutoLock lock(&m_filterLock);
+  // No synchronisation outlives the streaming it belongs to.
+  m_tape.Sync().Stop();
   NotifyStreamControls(State_Stopped, 0);
   if (m_State == State_Stopped) return S_OK;
   if (!m_inputs[0] || !m_inputs[1] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected()) {

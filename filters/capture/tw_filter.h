@@ -22,6 +22,7 @@
 #include "filters/capture/frame_cycle.h"
 #include "filters/capture/device_mirroring.h"
 #include "filters/capture/overlay_images.h"
+#include "filters/capture/tape_control.h"
 #include "filters/capture/tw_settings.h"
 #include "shared/tw_config.h"
 #include "shared/tw_device_control.h"
@@ -81,6 +82,7 @@ class CTW : public CBaseFilter,
   FrameCycle& Frames() { return m_frames; }
   // Drawn by the frame cycle inside the receive lock (overlay_images.h).
   const OverlayImages& Overlay() const { return m_overlay; }
+  TapeControl& Tape() { return m_tape; }
 
   // Calls fn on each active output that is connected; the first failure, else S_OK.
   HRESULT ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn);
@@ -181,6 +183,8 @@ class CTW : public CBaseFilter,
 
   CaptureChain m_chain{*this};
   FrameCycle m_frames{*this};
+  // After the frame cycle: the synchronisation releases its inputs.
+  TapeControl m_tape{GetOwner(), [this] { m_frames.ResumeInputs(); }};
 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;

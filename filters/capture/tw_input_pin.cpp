@@ -36,6 +36,7 @@ HRESULT CTWInputPin::CompleteConnect(IPin* pin) {
   FindUpstreamInterface(IID_IAMTimecodeReader, pin, m_timecodeReader.AsVoidOut());
   m_holdsProcAmp = m_procAmp.Get() != nullptr;
   m_holdsCameraControl = m_cameraControl.Get() != nullptr;
+  m_tw->Tape().SetDeck(m_side, m_transport.Get(), m_timecodeReader.Get());
   m_tw->Frames().AllowInterlaceAdoption();
   return S_OK;
 }
@@ -48,11 +49,14 @@ void CTWInputPin::ReleaseUpstreamInterfaces() {
   m_propertySet.Reset();
   m_transport.Reset();
   m_timecodeReader.Reset();
+  m_tw->Tape().SetDeck(m_side, nullptr, nullptr);
 }
 
 HRESULT CTWInputPin::BreakConnect() {
   // No device call after the devices go.
   m_tw->StopDeviceControl();
+  // A synchronisation stepping this deck ends before the deck goes.
+  m_tw->Tape().Sync().Stop();
   ReleaseUpstreamInterfaces();
   return CBaseInputPin::BreakConnect();
 }
