@@ -78,10 +78,13 @@ TEST(SlicePool, AJobStartedWhileTheWorkersAreBusyRunsHere) {
   CSlicePool pool;
   pool.Start(2);
   std::vector<DWORD> inner;
+  DWORD outer = 0;
   RunJob(pool, 3, [&](int32_t index, int32_t) {
-    if (index == 0) inner = SliceThreads(pool, 3);  // from inside a job of the pool
+    if (index != 0) return;
+    outer = GetCurrentThreadId();      // the calling thread or a worker
+    inner = SliceThreads(pool, 3);     // from inside a job of the pool
   });
-  EXPECT_EQ(inner, std::vector<DWORD>(3, GetCurrentThreadId()));
+  EXPECT_EQ(inner, std::vector<DWORD>(3, outer));
 }
 
 TEST(SlicePool, LevelsThroughThePoolWriteTheSameBytes) {

@@ -19,6 +19,7 @@ constexpr LONG kWidth = 1920;
 constexpr LONG kHeight = 1080;
 long kFrames = 300;
 bool gUntimed = false;
+bool gWakeOnSample = false;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -76,7 +77,7 @@ double FilterSecondsPerFrame() {
     side.fill = [](BYTE*, long, const FrameInfo&) {};  // the source's own work stays out of the measure
     RecordingSinkConfig sink;
     sink.recordBytes = false;
-    sink.wakeOnSample = false;  // the waiting thread wakes for the end of stream only
+    sink.wakeOnSample = gWakeOnSample;  // else the waiting thread wakes for the end of stream only
     StereoGraph g(config, side, side, sink);
     if (FAILED(g.Build())) return -1;
     const double processor = ProcessSeconds();
@@ -96,13 +97,16 @@ double FilterSecondsPerFrame() {
 
 }  // namespace
 
-// Arguments: [frames] [untimed] [one-cpu]. With one-cpu every thread shares one processor, which
+// Arguments: [frames] [untimed] [one-cpu] [wake-each-sample] (the sink wakes the waiting main thread
+// for every sample, as it did before). With one-cpu every thread shares one processor, which
 // takes the cost of moving the frame between the caches of the two streaming threads out.
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "untimed") {
             gUntimed = true;
+        } else if (arg == "wake-each-sample") {
+            gWakeOnSample = true;
         } else if (arg == "one-cpu") {
             SetProcessAffinityMask(GetCurrentProcess(), 1);
         } else {
