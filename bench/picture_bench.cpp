@@ -35,6 +35,7 @@
 #include "picture/kernel_level.h"
 #include "picture/levels.h"
 #include "picture/levels_table.h"
+#include "picture/overlay.h"
 #include "picture/row_slices.h"
 
 namespace {
@@ -207,6 +208,37 @@ void BlendFullEye(benchmark::State& state, Colorspace space, bool sliced) {
   RowSlicer* slicer = sliced ? Slicer() : nullptr;
   Measure(state, written, [&] { BlendPicture(overlay.pic, eye.pic, 0, 0, slicer); });
 }
+
+// Both eyes' overlays drawn into a side-by-side UYVY frame (two 1920x1080 eyes) as the capture
+// filter draws them, centred with a depth shift; the memcpy is of the whole frame.
+void OverlayBothEyes(benchmark::State& state, int32_t imageWidth, int32_t imageHeight, bool sliced) {
+  Picture frame(fourcc::UYVY, 16, 2 * kEyeWidth, kEyeHeight, false);
+  Picture image(fourcc::RGBA, 32, imageWidth, imageHeight, false);
+  std::mt19937 rng(3);
+  for (size_t i = 3; i < image.bytes.size(); i += 4) image.bytes[i] = uint8_t(rng() % 256);  // some clear pixels
+  OverlayPlacement placement;
+  placement.Position = 5;
+  placement.Depth = 1;
+  placement.CameraWidth = kEyeWidth;
+  placement.CameraHeight = kEyeHeight;
+  RowSlicer* slicer = sliced ? Slicer() : nullptr;
+  Measure(state, size_t(2) * kEyeWidth * kEyeHeight * 2, [&] {
+    for (int eye = 0; eye < 2; ++eye) {
+      VideoPicture area = frame.pic;
+      PlaceEye(StereoLayout::SideBySideLF, false, eye, &area);
+      if (!DrawOverlayPicture(placement, eye, image.pic, area, slicer)) state.SkipWithError("overlay failed");
+    }
+  });
+}
+
+void Overlay_UYVY_SideBySide_Logo(benchmark::State& state) { OverlayBothEyes(state, 480, 270, false); }
+void Overlay_UYVY_SideBySide_FullEye(benchmark::State& state) { OverlayBothEyes(state, kEyeWidth, kEyeHeight, false); }
+void Overlay_UYVY_SideBySide_FullEye_Sliced(benchmark::State& state) {
+  OverlayBothEyes(state, kEyeWidth, kEyeHeight, true);
+}
+BENCHMARK(Overlay_UYVY_SideBySide_Logo)->Unit(benchmark::kMillisecond);
+BENCHMARK(Overlay_UYVY_SideBySide_FullEye)->Unit(benchmark::kMillisecond);
+BENCHMARK(Overlay_UYVY_SideBySide_FullEye_Sliced)->Unit(benchmark::kMillisecond);
 
 void LevelsReference(benchmark::State& state) {
   Picture source(fourcc::UYVY, 16, kEyeWidth, kEyeHeight, false), dest(fourcc::UYVY, 16, kEyeWidth, kEyeHeight, false);

@@ -12,14 +12,14 @@
 // is destroyed here.
 template <class T>
 CUnknown* WINAPI CreateFilterObject(LPUNKNOWN pUnk, HRESULT* phr) {
-    if (!phr) return nullptr;
-    HRESULT hr = S_OK;
-    T* filter = new (std::nothrow) T(pUnk, &hr);
-    if (!filter) hr = E_OUTOFMEMORY;
-    if (FAILED(hr)) {
-        delete filter;
-        *phr = hr;
-        return nullptr;
-    }
-    return filter;
+  if (!phr) return nullptr;
+  HRESULT hr = S_OK;
+  T* filter = new (std::nothrow) T(pUnk, &hr);
+  if (!filter) hr = E_OUTOFMEMORY;
+  if (FAILED(hr)) {
+    delete filter;
+    *phr = hr;
+    return nullptr;
+  }
+  return filter;
 }

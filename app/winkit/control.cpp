@@ -276,6 +276,10 @@ void TWinControl::SetVisible(bool visible) {
 bool TWinControl::Enabled() const { return IsWindowEnabled(m_handle) != FALSE; }
 void TWinControl::SetEnabled(bool enabled) { EnableWindow(m_handle, enabled); }
 void TWinControl::SetFocus() { ::SetFocus(m_handle); }
+void TWinControl::Invalidate() { RedrawWindow(m_handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }
+void TWinControl::Repaint() {
+    RedrawWindow(m_handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
 
 std::wstring TWinControl::Text() const {
     int length = GetWindowTextLengthW(m_handle);

@@ -59,6 +59,9 @@ public:
     bool Enabled() const;
     void SetEnabled(bool enabled);
     void SetFocus();
+    // Marks the control and its children for painting; Repaint paints them at once.
+    void Invalidate();
+    void Repaint();
 
     // The window text (a caption or an edit's text).
     std::wstring Text() const;

@@ -2,6 +2,8 @@
 // filter's own graph, and taking everything the chain added out of the graph again.
 #include "filters/capture/capture_chain.h"
 
+#include "shared/tw_guids.h"
+
 #include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
@@ -25,7 +27,8 @@ const wchar_t* const kCannotConnect[2] = {
     L"\n\nUse the configuration tool to select a different configuration."};
 
 // Finds the side's capture pin: unconnected, pin category capture, of the first major type that has one.
-ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device, std::initializer_list<const GUID*> types) {
+ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device,
+                            std::initializer_list<const GUID*> types) {
   for (const GUID* type : types) {
     ComPtr<IPin> pin;
     if (SUCCEEDED(builder->FindPin(device, PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, type, TRUE, 0,
@@ -51,10 +54,16 @@ HRESULT CaptureChain::Start() {
   if (!m_filter.Graph()) return S_OK;
   // The chain exists: Input 1 is connected while it does.
   CTWInputPin* left = m_filter.InputPin(0);
-  if (left && left->IsConnected()) return S_OK;
+  if (left && left->IsConnected()) {
+    m_filter.StartDeviceControl();
+    return S_OK;
+  }
   if (!m_filter.IsConfigured()) return S_FALSE;
   if (!BindDevices()) return E_FAIL;
   if (!BuildCaptureGraph()) return E_FAIL;
+  // A new chain: the pictures at the height of its frames, then mirroring of the new devices.
+  m_filter.ReloadOverlayPictures();
+  m_filter.StartDeviceControl();
   return S_OK;
 }
 
@@ -71,8 +80,8 @@ bool CaptureChain::BindDevices() {
   ComPtr<IMoniker> monikers[2];
   for (int side = 0; side < 2; ++side) {
     ULONG eaten = 0;
-    HRESULT hr = MkParseDisplayName(bindContext.Get(), displayNames[side], &eaten,
-                                    monikers[side].ReleaseAndGetAddressOf());
+    HRESULT hr =
+        MkParseDisplayName(bindContext.Get(), displayNames[side], &eaten, monikers[side].ReleaseAndGetAddressOf());
     if (hr != S_OK || !monikers[side]) {
       ShowErrorMessage(kDeviceNotFound[side]);
       return false;
@@ -88,8 +97,13 @@ bool CaptureChain::BindDevices() {
   }
 
   for (int side = 0; side < 2; ++side) {
-    HRESULT hr =
-        monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    HRESULT hr = monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    // The capture device "Twinloom" itself is no camera: bound as one, it would build its own chain
+    // from the same settings and bind itself again, without end.
+    CLSID deviceClass = CLSID_NULL;
+    if (SUCCEEDED(hr) && m_devices[side] && SUCCEEDED(m_devices[side]->GetClassID(&deviceClass)) &&
+        IsEqualCLSID(deviceClass, CLSID_TW))
+      hr = E_FAIL;
     if (FAILED(hr) || !m_devices[side]) {
       m_devices[side].Reset();
       if (!m_deviceLoadMessageShown) {
@@ -135,8 +149,8 @@ bool CaptureChain::BuildCaptureGraph() {
 
   ComPtr<IPin> capturePins[2];
   if (m_filter.Settings().RenderAudio) {
-    capturePins[0] = FindCapturePin(captureBuilder.Get(), devices[0],
-                                    {&MEDIATYPE_Interleaved, &MEDIATYPE_Video, &MEDIATYPE_Stream});
+    capturePins[0] =
+        FindCapturePin(captureBuilder.Get(), devices[0], {&MEDIATYPE_Interleaved, &MEDIATYPE_Video, &MEDIATYPE_Stream});
   } else {
     capturePins[0] = FindCapturePin(captureBuilder.Get(), devices[0], {&MEDIATYPE_Video, &MEDIATYPE_Stream});
   }
@@ -152,18 +166,23 @@ bool CaptureChain::BuildCaptureGraph() {
 
   for (const ComPtr<IPin>& pin : capturePins) SetCaptureFormat(pin.Get());
 
-  // Each side's source pin is its capture pin; buffers behind tape devices and metadata readers in front
-  // of the inputs come in here.
-  IPin* targets[2] = {m_filter.InputPin(0), m_filter.InputPin(1)};
+  // Each side's source pin is its capture pin, or its tape buffer's output.
+  ComPtr<IPin> sources[2] = {capturePins[0], capturePins[1]};
+  IPin* const pins[2] = {capturePins[0].Get(), capturePins[1].Get()};
+  InsertTapeBuffers(devices, pins, sources);
   for (int side = 0; side < 2; ++side) {
     ChainPath path;
-    if (!ConnectToInput(capturePins[side].Get(), targets[side], nullptr, nullptr, nullptr, path)) {
-      if (!m_connectMessageShown) {
+    bool internalError = false;
+    if (!ConnectThroughReader(side, sources[side].Get(), path, &internalError)) {
+      if (internalError) {
+        ShowErrorMessage(kInternalErrorText);
+      } else if (!m_connectMessageShown) {
         m_connectMessageShown = true;
         ShowErrorMessage(kCannotConnect[side]);
       }
       return FailCaptureGraph();
     }
+    if (side == 0 && m_filter.Settings().RenderAudio) ConnectAudioRenderer(m_filter.InputPin(0));
   }
   return true;
 }
@@ -172,6 +191,7 @@ bool CaptureChain::FailCaptureGraph() {
   // Everything the build added leaves the graph, so that Input 1 is free and the next connection of
   // Output 1 binds afresh.
   RemoveAllChainFilters();
+  m_tape.Release();
   m_devices[0].Reset();
   m_devices[1].Reset();
   return false;
@@ -207,6 +227,7 @@ void CaptureChain::RemoveAllChainFilters() {
 void CaptureChain::TearDown() {
   IFilterGraph* graph = m_filter.Graph();
   if (!graph) return;
+  m_filter.StopDeviceControl();
   ComPtr<IBaseFilter> devices[2] = {m_devices[0], m_devices[1]};
   for (int side = 0; side < 2; ++side) {
     if (!devices[side]) continue;
@@ -218,6 +239,7 @@ void CaptureChain::TearDown() {
     }
   }
   RemoveAllChainFilters();
+  m_tape.Release();
   m_devices[0].Reset();
   m_devices[1].Reset();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baseclasses/streams.h"
+#include "filters/capture/tape_branches.h"
 
 class CTW;
 struct ChainPath;
@@ -30,6 +31,8 @@ class CaptureChain {
 
   // The side's bound device with a reference of the caller's, or NULL; takes the filter lock.
   ComPtr<IBaseFilter> Device(int side) const;
+  // The readers and buffers of the chain's tape branches.
+  const TapeBranches& Tape() const { return m_tape; }
 
  private:
   bool BindDevices();
@@ -40,14 +43,22 @@ class CaptureChain {
   void SetCaptureFormat(IPin* capturePin);
 
   // Connections from a device output to an input (chain_connect.cpp).
-  bool ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
-                      ChainPath& path);
-  bool ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target,
-                            IBaseFilter* next, LPCWSTR nextName, bool* used, ChainPath& path);
-  bool ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name,
-                                      bool* used, ChainPath& path);
+  bool ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used, ChainPath& path);
+  bool ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target, IBaseFilter* next,
+                            LPCWSTR nextName, bool* used, ChainPath& path);
+  bool ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
+                                      ChainPath& path);
   bool ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
                          ChainPath& path);
+
+  // Tape, metadata and audio branches (chain_tape_branches.cpp).
+  // A buffer behind each capture pin when both devices are tape decks; sources become their outputs.
+  void InsertTapeBuffers(IBaseFilter* const devices[2], IPin* const capturePins[2], ComPtr<IPin> sources[2]);
+  // The side's way to its input, offered through a Metadata Reader first; false on a connect failure
+  // (internalError: the reader could not be made or asked).
+  bool ConnectThroughReader(int side, IPin* source, ChainPath& path, bool* internalError);
+  // Renders the first free audio output upstream of the input; whether a branch was connected.
+  bool ConnectAudioRenderer(IPin* input);
 
   void RemoveUpstreamChain(IPin* input, IFilterGraph* graph);
   void RemoveAudioBranch(IPin* output, IFilterGraph* graph);
@@ -65,6 +76,7 @@ class CaptureChain {
   static constexpr int kFriendlyNameChars = 256;
   wchar_t m_friendlyNames[2][kFriendlyNameChars] = {};
   std::vector<ComPtr<IBaseFilter>> m_chainFilters;
+  TapeBranches m_tape;
   // Shown at most once per filter object, shared by both sides.
   bool m_deviceLoadMessageShown = false;
   bool m_connectMessageShown = false;

@@ -49,9 +49,9 @@ void CaptureChain::SetCaptureFormat(IPin* capturePin) {
   const int chosen = tw::ChooseCaptureFormat(offered.data(), offered.size(), eye);
   if (chosen < 0) return;
   AM_MEDIA_TYPE* format = listed[size_t(chosen)];
-  if (settings.Framerate > 0) {
+  if (settings.FrameTime > 0) {
     tw::WriteAvgTimePerFrame(offered[size_t(chosen)].Format.Kind, format->pbFormat, format->cbFormat,
-                             settings.Framerate);
+                             settings.FrameTime);
   }
   config->SetFormat(format);
 }

@@ -23,8 +23,7 @@ bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   const long length = std::min(sample->GetActualDataLength(), sample->GetSize());
   if (length <= 0) return false;
   tw::VideoPicture source = {};
-  if (!tw::DescribeBufferPicture(&source, &m_filter.InputPin(0)->ConnectionType(), data,
-                                 static_cast<size_t>(length))) {
+  if (!tw::DescribeBufferPicture(&source, &m_filter.InputPin(0)->ConnectionType(), data, static_cast<size_t>(length))) {
     return false;
   }
 
@@ -53,5 +52,8 @@ bool FrameCycle::ComposeEye(int eye, IMediaSample* sample) {
   p.ConvertToITU = settings.ConvertToITU != 0;
 
   tw::LevelsTablePair::Reader levels(m_levels);
-  return tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination, &m_slicePool);
+  if (!tw::ComposeEyePicture(eye, composition, levels.Table(), &source, &destination, &m_slicePool)) return false;
+  // Last, the eye's overlay into the eye's area; its answer changes nothing for the frame.
+  m_filter.Overlay().Draw(eye, destination, settings.Width, settings.Height, &m_slicePool);
+  return true;
 }

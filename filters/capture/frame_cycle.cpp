@@ -191,7 +191,7 @@ void FrameCycle::PrepareOutputSample(int index, IMediaSample* input) {
     output->SetTime(&start, &stop);
   } else {
     if (m_untimedFrameTime == 0) {
-      const REFERENCE_TIME configured = m_filter.Settings().Framerate;
+      const REFERENCE_TIME configured = m_filter.Settings().FrameTime;
       m_untimedFrameTime = configured ? configured : VideoFrameTime(&m_filter.InputPin(0)->ConnectionType());
     }
     if (m_untimedFrameTime) {

@@ -36,8 +36,10 @@ bool CTW::IsConfigured() const {
 
 void CTW::SuspendMirroring(bool suspend) {
   CAutoLock lock(&m_filterLock);
-  CAutoLock control(&m_deviceControlLock);
   if ((m_settings.MirroringSuspended != 0) == suspend) return;
+  // Takes the device-control lock itself, inside the filter lock.
+  m_mirroring.SetSuspended(suspend);
+  CAutoLock control(&m_deviceControlLock);
   m_settings.MirroringSuspended = suspend ? 1 : 0;
 }
 
@@ -91,7 +93,7 @@ STDMETHODIMP CTW::GetOutputFormat(int* width, int* height, int* colorspace, int*
   *colorspace = m_settings.Colorspace;
   *reserved = 0;
   *layout = m_settings.Layout;
-  *frameTime = m_settings.Framerate;
+  *frameTime = m_settings.FrameTime;
   return S_OK;
 }
 
@@ -109,7 +111,7 @@ STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*r
   m_chain.TearDown();
   m_settings.Width = width;
   m_settings.Height = height;
-  m_settings.Framerate = frameTime;
+  m_settings.FrameTime = frameTime;
   m_settings.Colorspace = colorspace;
   m_settings.Layout = layout;
   m_settings.BitsPerPixel = bitsPerPixel;
@@ -170,7 +172,7 @@ STDMETHODIMP CTW::GetProperty(int type, int* value) {
     case TWProperty_Height: *value = s.Height; break;
     case TWProperty_Colorspace: *value = s.Colorspace; break;
     case TWProperty_Layout: *value = s.Layout; break;
-    case TWProperty_Framerate: *value = static_cast<int>(static_cast<uint32_t>(s.Framerate)); break;
+    case TWProperty_Framerate: *value = static_cast<int>(static_cast<uint32_t>(s.FrameTime)); break;
     case TWProperty_Gamma: *value = s.Gamma; break;
     case TWProperty_Sharpness: *value = s.Sharpness; break;
     case TWProperty_Whitelevel: *value = s.Whitelevel; break;
@@ -206,10 +208,10 @@ STDMETHODIMP CTW::SetProperty(int type, int value) {
   CAutoLock lock(&m_filterLock);
   TWSettings& s = m_settings;
   switch (type) {
-    case TWProperty_Width: return SetOutputFormat(value, s.Height, s.Colorspace, 0, s.Layout, s.Framerate);
-    case TWProperty_Height: return SetOutputFormat(s.Width, value, s.Colorspace, 0, s.Layout, s.Framerate);
-    case TWProperty_Colorspace: return SetOutputFormat(s.Width, s.Height, value, 0, s.Layout, s.Framerate);
-    case TWProperty_Layout: return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, value, s.Framerate);
+    case TWProperty_Width: return SetOutputFormat(value, s.Height, s.Colorspace, 0, s.Layout, s.FrameTime);
+    case TWProperty_Height: return SetOutputFormat(s.Width, value, s.Colorspace, 0, s.Layout, s.FrameTime);
+    case TWProperty_Colorspace: return SetOutputFormat(s.Width, s.Height, value, 0, s.Layout, s.FrameTime);
+    case TWProperty_Layout: return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, value, s.FrameTime);
     case TWProperty_Framerate:
       return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, TWLayout_SideBySideRF, REFERENCE_TIME{value});
     case TWProperty_Gamma: return SetProcessing(value, s.Sharpness, s.Whitelevel, s.Blacklevel, s.ConvertToITU);

@@ -3,9 +3,9 @@
 #include <gdiplus.h>
 #include <mmsystem.h>
 
-#include "filters/filter_factory.h"
 #include "filters/capture/tw_persist_record.h"
 #include "filters/capture/tw_pins.h"
+#include "filters/filter_factory.h"
 #include "formats/format_rules.h"
 #include "shared/tw_guids.h"
 
@@ -39,6 +39,7 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
 }
 
 CTW::~CTW() {
+  m_tape.Sync().Stop();
   SaveSettings();
   DeletePins();
   if (m_gdiplusStarted) Gdiplus::GdiplusShutdown(m_gdiplusToken);
@@ -48,8 +49,18 @@ CTW::~CTW() {
 STDMETHODIMP CTW::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(this), out);
+  // The filter is one tape deck only while both inputs have one upstream.
+  if ((iid == IID_IAMExtTransport || iid == IID_IAMTimecodeReader) && !m_tape.BothDecks()) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  if (iid == IID_IAMExtTransport) return GetInterface(static_cast<IAMExtTransport*>(&m_tape.Transport()), out);
+  if (iid == IID_IAMTimecodeReader) return GetInterface(static_cast<IAMTimecodeReader*>(&m_tape.Transport()), out);
   if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), out);
+  if (iid == IID_ITWProcAmp) return GetInterface(static_cast<ITWProcAmp*>(this), out);
+  if (iid == IID_ITWCameraControl) return GetInterface(static_cast<ITWCameraControl*>(this), out);
+  if (iid == IID_ITWOverlayConfig) return GetInterface(static_cast<ITWOverlayConfig*>(this), out);
   return CBaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 
@@ -136,8 +147,8 @@ void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
 STDMETHODIMP CTW::Pause() {
   CAutoLock lock(&m_filterLock);
   if (m_State == State_Paused) return S_OK;
-  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() ||
-      !m_inputs[1]->IsConnected() || !m_outputs[0]->IsConnected()) {
+  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected() ||
+      !m_outputs[0]->IsConnected()) {
     return VFW_E_NOT_CONNECTED;
   }
   const bool starting = m_State == State_Stopped;
@@ -162,6 +173,8 @@ STDMETHODIMP CTW::Run(REFERENCE_TIME start) {
 
 STDMETHODIMP CTW::Stop() {
   CAutoLock lock(&m_filterLock);
+  // No synchronisation outlives the streaming it belongs to.
+  m_tape.Sync().Stop();
   NotifyStreamControls(State_Stopped, 0);
   if (m_State == State_Stopped) return S_OK;
   if (!m_inputs[0] || !m_inputs[1] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected()) {
@@ -213,7 +226,12 @@ STDMETHODIMP CTW::GetPages(CAUUID* pages) {
 
   ULONG n = 0;
   pages->pElems[n++] = CLSID_TWOutputProperties;
-  if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWProcessingProperties;
+  if (!m_noOutputConnected) {
+    BOOL camera = FALSE, image = FALSE;
+    pages->pElems[n++] = CLSID_TWProcessingProperties;
+    if (SUCCEEDED(IsCameraControlSupported(&camera)) && camera) pages->pElems[n++] = CLSID_TWCameraControlProperties;
+    if (SUCCEEDED(IsProcAmpSupported(&image)) && image) pages->pElems[n++] = CLSID_TWProcAmpProperties;
+  }
   pages->pElems[n++] = CLSID_TWOverlayProperties;
   if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWQualityProperties;
   pages->pElems[n++] = CLSID_AboutProperties;
@@ -242,6 +260,7 @@ HRESULT CTW::ReadFromStream(IStream* stream) {
   if (!record.IsValid(m_settings.Layout)) return E_INVALIDARG;
   if (!m_noOutputConnected && !record.SameFormat(m_settings)) return E_UNEXPECTED;
   record.ApplyTo(m_settings);
+  m_mirroring.SetSuspendedFlag(m_settings.MirroringSuspended != 0);
   m_frames.RebuildLevels(m_settings);
   return S_OK;
 }

@@ -20,13 +20,24 @@
 #include "baseclasses/streams.h"
 #include "filters/capture/capture_chain.h"
 #include "filters/capture/frame_cycle.h"
+#include "filters/capture/device_mirroring.h"
+#include "filters/capture/overlay_images.h"
+#include "filters/capture/tape_control.h"
 #include "filters/capture/tw_settings.h"
 #include "shared/tw_config.h"
+#include "shared/tw_device_control.h"
+#include "shared/tw_overlay_config.h"
 
 class CTWInputPin;
 class CTWOutputPin;
 
-class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public ISpecifyPropertyPages {
+class CTW : public CBaseFilter,
+            public CPersistStream,
+            public ITWConfig,
+            public ISpecifyPropertyPages,
+            public ITWProcAmp,
+            public ITWCameraControl,
+            public ITWOverlayConfig {
  public:
   static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* result);
   ~CTW() override;
@@ -69,6 +80,9 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // The roles, for the pins.
   CaptureChain& Chain() { return m_chain; }
   FrameCycle& Frames() { return m_frames; }
+  // Drawn by the frame cycle inside the receive lock (overlay_images.h).
+  const OverlayImages& Overlay() const { return m_overlay; }
+  TapeControl& Tape() { return m_tape; }
 
   // Calls fn on each active output that is connected; the first failure, else S_OK.
   HRESULT ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn);
@@ -85,8 +99,7 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
                                REFERENCE_TIME* frameTime) override;
   STDMETHODIMP SetOutputFormat(int width, int height, int colorspace, int reserved, int layout,
                                REFERENCE_TIME frameTime) override;
-  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel,
-                             int* convertToITU) override;
+  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel, int* convertToITU) override;
   STDMETHODIMP SetProcessing(int gamma, int sharpness, int whitelevel, int blacklevel, int convertToITU) override;
   STDMETHODIMP GetFlips(int* leftH, int* leftV, int* rightH, int* rightV) override;
   STDMETHODIMP SetFlips(int leftH, int leftV, int rightH, int rightV) override;
@@ -99,6 +112,40 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
 
   // Device-control mirroring: suspended while recording.
   void SuspendMirroring(bool suspend);
+
+  // ITWProcAmp and ITWCameraControl (tw_device_control.cpp), answered by the mirroring role.
+  STDMETHODIMP GetProcAmpRange(int index, long* min, long* max, long* step, long* def, long* caps) override;
+  STDMETHODIMP SetProcAmp(int index, long value, long flags) override;
+  STDMETHODIMP GetProcAmp(int index, long* value, long* flags) override;
+  STDMETHODIMP GetProcAmpName(int index, const WCHAR** name) override;
+  STDMETHODIMP SetProcAmpSettings(int index, BOOL sync, BOOL correction, BOOL save) override;
+  STDMETHODIMP GetProcAmpSettings(int index, BOOL* sync, BOOL* calibrationAvailable, BOOL* correctionOn, BOOL* save,
+                                  BOOL* error) override;
+  STDMETHODIMP IsProcAmpSupported(BOOL* supported) override;
+  STDMETHODIMP GetCameraControlRange(int index, long* min, long* max, long* step, long* def, long* caps) override;
+  STDMETHODIMP SetCameraControl(int index, long value, long flags) override;
+  STDMETHODIMP GetCameraControl(int index, long* value, long* flags) override;
+  STDMETHODIMP GetCameraControlName(int index, const WCHAR** name) override;
+  STDMETHODIMP SetCameraControlSettings(int index, BOOL sync, BOOL correction, BOOL save) override;
+  STDMETHODIMP GetCameraControlSettings(int index, BOOL* sync, BOOL* calibrationAvailable, BOOL* correctionOn,
+                                        BOOL* save, BOOL* error) override;
+  STDMETHODIMP IsCameraControlSupported(BOOL* supported) override;
+  // After both devices are connected, and at teardown or an input's disconnection; filter lock held.
+  void StartDeviceControl() { m_mirroring.Start(); }
+  void StopDeviceControl() { m_mirroring.Stop(); }
+
+  // ITWOverlayConfig (tw_overlay_config.cpp)
+  STDMETHODIMP GetOverlayCount(int* count) override;
+  STDMETHODIMP GetOverlay(int index, OverlaySettings** settings) override;
+  STDMETHODIMP SetOverlay(int index, const OverlaySettings* settings) override;
+  STDMETHODIMP Reserved6(int a) override;
+  STDMETHODIMP Reserved7(int a, int b) override;
+  STDMETHODIMP Reserved8(int a) override;
+  STDMETHODIMP Reserved9(int a, int b) override;
+  STDMETHODIMP FreeOverlaySettings(OverlaySettings* settings) override;
+  STDMETHODIMP CloneOverlaySettings(const OverlaySettings* source, OverlaySettings** clone) override;
+  // Loads both overlay pictures again from the record (a new chain); filter lock held.
+  bool ReloadOverlayPictures();
 
  protected:
   // CPersistStream
@@ -136,8 +183,14 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
 
   CaptureChain m_chain{*this};
   FrameCycle m_frames{*this};
+  // After the frame cycle: the synchronisation releases its inputs.
+  TapeControl m_tape{GetOwner(), [this] { m_frames.ResumeInputs(); }};
 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;
   bool m_timerPeriodSet = false;
+
+  // The overlay images and the device-control mirror (their headers say which locks guard them).
+  OverlayImages m_overlay;
+  DeviceMirroring m_mirroring{*this};
 };

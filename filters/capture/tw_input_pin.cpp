@@ -34,19 +34,29 @@ HRESULT CTWInputPin::CompleteConnect(IPin* pin) {
   FindUpstreamInterface(IID_IKsPropertySet, pin, m_propertySet.AsVoidOut());
   FindUpstreamInterface(IID_IAMExtTransport, pin, m_transport.AsVoidOut());
   FindUpstreamInterface(IID_IAMTimecodeReader, pin, m_timecodeReader.AsVoidOut());
+  m_holdsProcAmp = m_procAmp.Get() != nullptr;
+  m_holdsCameraControl = m_cameraControl.Get() != nullptr;
+  m_tw->Tape().SetDeck(m_side, m_transport.Get(), m_timecodeReader.Get());
   m_tw->Frames().AllowInterlaceAdoption();
   return S_OK;
 }
 
 void CTWInputPin::ReleaseUpstreamInterfaces() {
+  m_holdsProcAmp = false;
+  m_holdsCameraControl = false;
   m_procAmp.Reset();
   m_cameraControl.Reset();
   m_propertySet.Reset();
   m_transport.Reset();
   m_timecodeReader.Reset();
+  m_tw->Tape().SetDeck(m_side, nullptr, nullptr);
 }
 
 HRESULT CTWInputPin::BreakConnect() {
+  // No device call after the devices go.
+  m_tw->StopDeviceControl();
+  // A synchronisation stepping this deck ends before the deck goes.
+  m_tw->Tape().Sync().Stop();
   ReleaseUpstreamInterfaces();
   return CBaseInputPin::BreakConnect();
 }

@@ -73,7 +73,7 @@ HRESULT CTWOutputPin::GetMediaType(int position, CMediaType* type) {
   params.colorspace = settings.Colorspace;
   params.bitsPerPixel = settings.BitsPerPixel;
   m_tw->GetOutputSize(&params.width, &params.height);
-  params.framerate = settings.Framerate;
+  params.framerate = settings.FrameTime;
   CTWInputPin* left = m_tw->InputPin(0);
   // The left connection's format block is replaced by in-band format changes under the receive lock.
   CAutoLock receive(m_tw->ReceiveLock());
@@ -285,6 +285,6 @@ STDMETHODIMP CTWOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* 
   ZeroMemory(c, sizeof(*c));
   c->guid = FORMAT_VideoInfo;
   c->InputSize = c->MinCroppingSize = c->MaxCroppingSize = c->MinOutputSize = c->MaxOutputSize = size;
-  c->MinFrameInterval = c->MaxFrameInterval = m_tw->Settings().Framerate;
+  c->MinFrameInterval = c->MaxFrameInterval = m_tw->Settings().FrameTime;
   return S_OK;
 }

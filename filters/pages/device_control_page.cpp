@@ -222,48 +222,9 @@ INT_PTR CTWDeviceControlProperties::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARA
 // ---- The twins
 
 CTWProcAmpProperties::CTWProcAmpProperties(LPUNKNOWN pUnk, HRESULT* /*phr*/)
-    : CTWDeviceControlProperties(TEXT("Image Settings page"), pUnk, IDS_PROCAMP_TITLE, kProcAmpOrder,
-                                 static_cast<int>(sizeof(kProcAmpOrder) / sizeof(kProcAmpOrder[0]))) {}
-
-HRESULT CTWProcAmpProperties::QueryControl(IUnknown* object) {
-  return object->QueryInterface(IID_ITWProcAmp, m_control.AsVoidOut());
-}
-HRESULT CTWProcAmpProperties::GetRange(int index, Range* r) {
-  return m_control->GetProcAmpRange(index, &r->min, &r->max, &r->step, &r->def, &r->caps);
-}
-HRESULT CTWProcAmpProperties::Set(int index, long value, long flags) { return m_control->SetProcAmp(index, value, flags); }
-HRESULT CTWProcAmpProperties::Get(int index, long* value, long* flags) { return m_control->GetProcAmp(index, value, flags); }
-HRESULT CTWProcAmpProperties::GetName(int index, const WCHAR** name) { return m_control->GetProcAmpName(index, name); }
-HRESULT CTWProcAmpProperties::SetOptions(int index, BOOL sync, BOOL correction, BOOL save) {
-  return m_control->SetProcAmpSettings(index, sync, correction, save);
-}
-HRESULT CTWProcAmpProperties::GetOptions(int index, Options* o) {
-  return m_control->GetProcAmpSettings(index, &o->sync, &o->calibrationAvailable, &o->correctionOn, &o->save, &o->error);
-}
+    : CTWDeviceControlTwin(TEXT("Image Settings page"), pUnk, IDS_PROCAMP_TITLE, kProcAmpOrder,
+                           static_cast<int>(sizeof(kProcAmpOrder) / sizeof(kProcAmpOrder[0]))) {}
 
 CTWCameraControlProperties::CTWCameraControlProperties(LPUNKNOWN pUnk, HRESULT* /*phr*/)
-    : CTWDeviceControlProperties(TEXT("Camera Control page"), pUnk, IDS_CAMERA_CONTROL_TITLE, kCameraControlOrder,
-                                 static_cast<int>(sizeof(kCameraControlOrder) / sizeof(kCameraControlOrder[0]))) {}
-
-HRESULT CTWCameraControlProperties::QueryControl(IUnknown* object) {
-  return object->QueryInterface(IID_ITWCameraControl, m_control.AsVoidOut());
-}
-HRESULT CTWCameraControlProperties::GetRange(int index, Range* r) {
-  return m_control->GetCameraControlRange(index, &r->min, &r->max, &r->step, &r->def, &r->caps);
-}
-HRESULT CTWCameraControlProperties::Set(int index, long value, long flags) {
-  return m_control->SetCameraControl(index, value, flags);
-}
-HRESULT CTWCameraControlProperties::Get(int index, long* value, long* flags) {
-  return m_control->GetCameraControl(index, value, flags);
-}
-HRESULT CTWCameraControlProperties::GetName(int index, const WCHAR** name) {
-  return m_control->GetCameraControlName(index, name);
-}
-HRESULT CTWCameraControlProperties::SetOptions(int index, BOOL sync, BOOL correction, BOOL save) {
-  return m_control->SetCameraControlSettings(index, sync, correction, save);
-}
-HRESULT CTWCameraControlProperties::GetOptions(int index, Options* o) {
-  return m_control->GetCameraControlSettings(index, &o->sync, &o->calibrationAvailable, &o->correctionOn, &o->save,
-                                             &o->error);
-}
+    : CTWDeviceControlTwin(TEXT("Camera Control page"), pUnk, IDS_CAMERA_CONTROL_TITLE, kCameraControlOrder,
+                           static_cast<int>(sizeof(kCameraControlOrder) / sizeof(kCameraControlOrder[0]))) {}

@@ -49,38 +49,66 @@ private:
   std::vector<int> m_list;  // record indexes shown, in the twin's order
 };
 
-class CTWProcAmpProperties : public CTWDeviceControlProperties {
-public:
-  CTWProcAmpProperties(LPUNKNOWN pUnk, HRESULT* phr);
+// The interface calls of one twin.
+template <class Control>
+struct DeviceControlCalls;
 
-private:
-  HRESULT QueryControl(IUnknown* object) override;
-  void ReleaseControl() override { m_control.Reset(); }
-  bool HasControl() const override { return static_cast<bool>(m_control); }
-  HRESULT GetRange(int index, Range* r) override;
-  HRESULT Set(int index, long value, long flags) override;
-  HRESULT Get(int index, long* value, long* flags) override;
-  HRESULT GetName(int index, const WCHAR** name) override;
-  HRESULT SetOptions(int index, BOOL sync, BOOL correction, BOOL save) override;
-  HRESULT GetOptions(int index, Options* o) override;
-
-  ComPtr<ITWProcAmp> m_control;
+template <>
+struct DeviceControlCalls<ITWProcAmp> {
+  static constexpr const IID& Iid = IID_ITWProcAmp;
+  static constexpr auto GetRange = &ITWProcAmp::GetProcAmpRange;
+  static constexpr auto Set = &ITWProcAmp::SetProcAmp;
+  static constexpr auto Get = &ITWProcAmp::GetProcAmp;
+  static constexpr auto GetName = &ITWProcAmp::GetProcAmpName;
+  static constexpr auto SetOptions = &ITWProcAmp::SetProcAmpSettings;
+  static constexpr auto GetOptions = &ITWProcAmp::GetProcAmpSettings;
 };
 
-class CTWCameraControlProperties : public CTWDeviceControlProperties {
-public:
-  CTWCameraControlProperties(LPUNKNOWN pUnk, HRESULT* phr);
+template <>
+struct DeviceControlCalls<ITWCameraControl> {
+  static constexpr const IID& Iid = IID_ITWCameraControl;
+  static constexpr auto GetRange = &ITWCameraControl::GetCameraControlRange;
+  static constexpr auto Set = &ITWCameraControl::SetCameraControl;
+  static constexpr auto Get = &ITWCameraControl::GetCameraControl;
+  static constexpr auto GetName = &ITWCameraControl::GetCameraControlName;
+  static constexpr auto SetOptions = &ITWCameraControl::SetCameraControlSettings;
+  static constexpr auto GetOptions = &ITWCameraControl::GetCameraControlSettings;
+};
+
+template <class Control>
+class CTWDeviceControlTwin : public CTWDeviceControlProperties {
+protected:
+  using CTWDeviceControlProperties::CTWDeviceControlProperties;
 
 private:
-  HRESULT QueryControl(IUnknown* object) override;
+  using Calls = DeviceControlCalls<Control>;
+  Control* C() const { return m_control.Get(); }
+
+  HRESULT QueryControl(IUnknown* object) override { return object->QueryInterface(Calls::Iid, m_control.AsVoidOut()); }
   void ReleaseControl() override { m_control.Reset(); }
   bool HasControl() const override { return static_cast<bool>(m_control); }
-  HRESULT GetRange(int index, Range* r) override;
-  HRESULT Set(int index, long value, long flags) override;
-  HRESULT Get(int index, long* value, long* flags) override;
-  HRESULT GetName(int index, const WCHAR** name) override;
-  HRESULT SetOptions(int index, BOOL sync, BOOL correction, BOOL save) override;
-  HRESULT GetOptions(int index, Options* o) override;
+  HRESULT GetRange(int index, Range* r) override {
+    return (C()->*Calls::GetRange)(index, &r->min, &r->max, &r->step, &r->def, &r->caps);
+  }
+  HRESULT Set(int index, long value, long flags) override { return (C()->*Calls::Set)(index, value, flags); }
+  HRESULT Get(int index, long* value, long* flags) override { return (C()->*Calls::Get)(index, value, flags); }
+  HRESULT GetName(int index, const WCHAR** name) override { return (C()->*Calls::GetName)(index, name); }
+  HRESULT SetOptions(int index, BOOL sync, BOOL correction, BOOL save) override {
+    return (C()->*Calls::SetOptions)(index, sync, correction, save);
+  }
+  HRESULT GetOptions(int index, Options* o) override {
+    return (C()->*Calls::GetOptions)(index, &o->sync, &o->calibrationAvailable, &o->correctionOn, &o->save, &o->error);
+  }
 
-  ComPtr<ITWCameraControl> m_control;
+  ComPtr<Control> m_control;
+};
+
+class CTWProcAmpProperties : public CTWDeviceControlTwin<ITWProcAmp> {
+public:
+  CTWProcAmpProperties(LPUNKNOWN pUnk, HRESULT* phr);
+};
+
+class CTWCameraControlProperties : public CTWDeviceControlTwin<ITWCameraControl> {
+public:
+  CTWCameraControlProperties(LPUNKNOWN pUnk, HRESULT* phr);
 };

@@ -252,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {kLeftNotLoaded}, {}, nullptr},
         FailureCase{"RightDeviceCannotBeMade", L"", kPrefix + kCameras[3].instance, nullptr, nullptr,
                     {kRightNotLoaded}, {}, nullptr},
+        FailureCase{"LeftDeviceIsTheCaptureFilterItself", kPrefix + L"Twinloom", L"", nullptr, nullptr,
+                    {kLeftNotLoaded}, {}, nullptr},
         FailureCase{"LeftLacksTheConfiguredSize", L"", L"", L"YUY2 320x240 400000", nullptr, {kLeftNotConnected},
                     {}, nullptr},
         FailureCase{"RightLacksTheConfiguredSize", L"", L"", nullptr, L"YUY2 320x240 400000",

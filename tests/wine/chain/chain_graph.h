@@ -19,6 +19,8 @@ struct ChainSettings {
   int colorspace = 0;
   const wchar_t* layout = L"SideBySideRF";
   int64_t framerate = 0;
+  int renderAudio = -1;  // written when 0 or 1
+  int synchronizeTapes = -1;
 };
 // Replaces the key's values with these.
 void WriteChainSettings(const ChainSettings& settings);

@@ -8,6 +8,7 @@
 #include "chain_environment.h"
 #include "chain_graph.h"
 #include "filters/pages/about_text.h"
+#include "shared/tw_device_control.h"
 #include "filters/pages/page_resources.h"
 #include "page_harness.h"
 #include "shared/tw_config.h"
@@ -472,6 +473,33 @@ TEST_F(ConnectedPagesTest, QualityFollowsTheFramesWhileTheyFlow) {
       10000);
   EXPECT_TRUE(counted) << "frames processed: " << testing::PrintToString(p.Text(IDC_FRAMES_PROCESSED));
   EXPECT_NE(p.Text(IDC_TIMESTAMP1).find(L" ms"), std::wstring::npos);
+  ASSERT_EQ(graph.Stop(), S_OK);
+}
+
+TEST_F(ConnectedPagesTest, ImageSettingsSliderReachesTheLeftCameraAndThroughMirroringTheRight) {
+  constexpr long kBrightness = 0;  // record index and property id of the first row
+  ASSERT_EQ(graph.Run(), S_OK);
+  PageUnderTest p(CLSID_TWProcAmpProperties);
+  ASSERT_EQ(p.Connect(graph.twinloom.Get()), S_OK);
+  ASSERT_EQ(p.Activate(), S_OK);
+  ASSERT_EQ(p.Text(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_NAME)), L"Brightness:");
+  const bool syncWasOff = !p.Checked(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SYNC));
+  if (syncWasOff) p.Click(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SYNC));
+
+  const long before = TestDevices::Get().ControlValue(0, twdev::TwDevKindProcAmp, kBrightness);
+  const long wanted = before == 77 ? 78 : 77;
+  p.MoveSlider(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SLIDER), wanted);
+  EXPECT_EQ(p.Text(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_VALUE)), std::to_wstring(wanted));
+  EXPECT_TRUE(WaitUntil([&] { return TestDevices::Get().ControlValue(0, twdev::TwDevKindProcAmp, kBrightness) == wanted; },
+                        5000))
+      << "left camera";
+  EXPECT_TRUE(WaitUntil([&] { return TestDevices::Get().ControlValue(1, twdev::TwDevKindProcAmp, kBrightness) == wanted; },
+                        5000))
+      << "right camera, through mirroring";
+  // The per-property options live in the user's registry: leave them as they were.
+  if (syncWasOff) p.Click(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SYNC));
+  p.Deactivate();
+  p.Disconnect();
   ASSERT_EQ(graph.Stop(), S_OK);
 }
 

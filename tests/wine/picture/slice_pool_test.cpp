@@ -78,13 +78,14 @@ TEST(SlicePool, AJobStartedWhileTheWorkersAreBusyRunsHere) {
   CSlicePool pool;
   pool.Start(2);
   std::vector<DWORD> inner;
-  DWORD outer = 0;
+  DWORD starter = 0;
   RunJob(pool, 3, [&](int32_t index, int32_t) {
     if (index != 0) return;
-    outer = GetCurrentThreadId();      // the calling thread or a worker
-    inner = SliceThreads(pool, 3);     // from inside a job of the pool
+    // From inside a job of the pool, on whichever thread runs this slice.
+    starter = GetCurrentThreadId();
+    inner = SliceThreads(pool, 3);
   });
-  EXPECT_EQ(inner, std::vector<DWORD>(3, outer));
+  EXPECT_EQ(inner, std::vector<DWORD>(3, starter));
 }
 
 TEST(SlicePool, LevelsThroughThePoolWriteTheSameBytes) {

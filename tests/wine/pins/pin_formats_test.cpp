@@ -260,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutputAcceptCase{"Offered", TWColorspace_UYVY, [](CMediaType&) {}, true},
                       OutputAcceptCase{"WiderStride", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biWidth = 1344; },
                                        true},
+                      OutputAcceptCase{"StrideBeyondTheImageLimits", TWColorspace_UYVY,
+                                       [](CMediaType& mt) { Header(mt)->biWidth = 16386; }, false},
                       OutputAcceptCase{"TopDown", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biHeight = -480; }, true},
                       OutputAcceptCase{"OtherHeight", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biHeight = 960; },
                                        false},

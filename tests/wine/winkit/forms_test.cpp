@@ -62,7 +62,7 @@ TEST(ModalForm, DisablesTheOtherWindowsWhileShownAndEnablesThemAfter) {
         secondEnabled = IsWindowEnabled(second.Handle());
         dialogEnabled = IsWindowEnabled(dialog.form.Handle());
         dialogVisible = IsWindowVisible(dialog.form.Handle());
-        dialogFound = FindWindowW(L"TTestDialog", L"Modal");
+        dialogFound = FindProcessWindow(L"TTestDialog", L"Modal");
         SendMessageW(dialog.ok->Handle(), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(dialog.form.ShowModal(), mrOk);
@@ -142,6 +142,23 @@ TEST(ModalForm, NestedModalFormsGiveBackEachLevel) {
     EXPECT_FALSE(mainEnabledAfterInner) << "the outer modal level still holds the main window";
     EXPECT_TRUE(outerEnabledAfterInner);
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+}
+
+TEST(ModalForm, EndsWhenTheApplicationTerminatesAndLeavesTheEndToTheLoop) {
+    TForm main;
+    main.Show();
+    Dialog dialog(&main);
+    InsideModalLoop inside([] { Application().Terminate(); });
+    EXPECT_EQ(dialog.form.ShowModal(), mrCancel);
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    EXPECT_TRUE(Application().Terminated());
+    // The program's loop then ends at once.
+    TTimer never(1, true);
+    bool ticked = false;
+    never.OnTimer = [&] { ticked = true; };
+    Application().Run();
+    EXPECT_FALSE(ticked);
+    EXPECT_FALSE(Application().Terminated());
 }
 
 TEST(Form, CloseWithFreeDeletesTheFormAfterItsMessages) {
