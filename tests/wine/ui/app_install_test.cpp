@@ -48,6 +48,8 @@ protected:
     void StartIn(const std::wstring& folder) {
         ASSERT_TRUE(m_app.Start(folder));
         ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr) << "no main window";
+        // Nothing is configured in these tests: the wizard comes first.
+        ASSERT_TRUE(m_app.CancelWizard()) << "no wizard at the first start";
     }
     // Runs a command whose only answer is one error box with that text, and clicks OK.
     void ExpectErrorBox(int command, const std::wstring& text) {
@@ -138,6 +140,7 @@ TEST_F(AppInstall, RegistrationThatDidNotChangeIsReported) {
     AppProcess again;
     ASSERT_TRUE(again.Start(folder));
     ASSERT_NE(again.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+    ASSERT_TRUE(again.CancelWizard());
     ASSERT_TRUE(again.WaitForStatus(L"Driver not loaded")) << NarrowText(again.StatusText());
     again.Command(cmdUninstall);
     auto box = again.WaitForMessageBox();

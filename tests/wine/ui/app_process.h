@@ -62,6 +62,10 @@ public:
     // The tool button of that command is enabled.
     bool ToolButtonEnabled(int command) const;
 
+    // The first start without a configuration opens the wizard: answers its "No capture devices
+    // found!" box when there is one and cancels it. False when no wizard came up.
+    bool CancelWizard(DWORD timeoutMs = 15000) const;
+
     bool WaitForExit(DWORD timeoutMs = 15000) const;
     DWORD ExitCode() const;
     void Kill();
