@@ -15,12 +15,7 @@ const wchar_t kFailedText[] =
     L"Testing the capture device failed!\r\rThe capture device might be in use or does not support the selected "
     L"format.";
 
-TWizardDevice Camera(int index) {
-    for (TWizardDevice& device : SystemCaptureDevices().EnumDevices())
-        if (GetCaptureDeviceName(device) == TestDevices::DisplayName(index)) return device;
-    ADD_FAILURE() << "camera " << index << " is not listed";
-    return {};
-}
+TWizardDevice Camera(int index) { return CameraDevice(index); }
 
 bool IsOpen(TTestDeviceForm* window) {
     const auto& open = OpenTestWindows();

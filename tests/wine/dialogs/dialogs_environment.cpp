@@ -71,3 +71,10 @@ void Screenshot(HWND window, const std::wstring& name) {
     PumpUntil([] { return false; }, 100);  // let it paint
     EXPECT_TRUE(CaptureWindowToPng(window, ScreenshotPath(name))) << testing::PrintToString(name);
 }
+
+TWizardDevice CameraDevice(int index) {
+    for (TWizardDevice& device : SystemCaptureDevices().EnumDevices())
+        if (GetCaptureDeviceName(device) == TestDevices::DisplayName(index)) return device;
+    ADD_FAILURE() << "camera " << index << " is not listed";
+    return {};
+}

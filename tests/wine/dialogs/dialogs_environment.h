@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/capture_device_source.h"
 #include "app/winkit/timer.h"
 
 // Handles this thread's messages until done() holds or the time runs out; returns done().
@@ -21,6 +22,9 @@ std::wstring WindowText(HWND window);
 std::vector<std::wstring> ComboEntries(HWND combo);
 // Writes the window's picture to <test folder>\screenshots\<name>.png and checks that it was written.
 void Screenshot(HWND window, const std::wstring& name);
+
+// A virtual camera as the system lists it.
+TWizardDevice CameraDevice(int index);
 
 // Runs step once from inside the next modal loop of this thread.
 class InsideModalLoop {
