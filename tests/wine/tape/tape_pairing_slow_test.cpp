@@ -105,6 +105,23 @@ TEST_F(TapePairingTest, DecksStartedASecondApartComeIntoStep) {
   g.Stop();
 }
 
+TEST_F(TapePairingTest, StopEndsTheSynchronisationMidWay) {
+  // The right tape ignores every mode: it never freezes or settles, so the synchronisation would
+  // go on for 30 s.
+  Play(L"breaks 0,25; startdelay 1000", L"breaks 0,25; ignore put_Mode");
+  auto steps = [] {
+    return TestDevices::Get().LogEntries(L"TwVirtualDeckL put_Mode 4304").size() +
+           TestDevices::Get().LogEntries(L"TwVirtualDeckR put_Mode 4304").size();
+  };
+  ASSERT_TRUE(WaitUntil([&] { return steps() > 0; }, 15000)) << "the synchronisation steps";
+  const DWORD before = GetTickCount();
+  ASSERT_EQ(S_OK, g.Stop());
+  EXPECT_LT(GetTickCount() - before, 2000u) << "Stop waits only for the thread's next check";
+  const size_t stepped = steps();
+  Sleep(300);
+  EXPECT_EQ(stepped, steps()) << "no step after Stop";
+}
+
 TEST_F(TapePairingTest, DeckRunningFastIsBroughtBackIntoStep) {
   Play(L"breaks 0,25", L"breaks 0,25; speed 1.1");
   DWORD took = 0;
