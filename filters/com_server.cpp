@@ -5,6 +5,7 @@
 #include "baseclasses/streams.h"
 #include "filters/audio_slaving/audio_slaving_filter.h"
 #include "filters/enforce_format/enforce_format_filter.h"
+#include "filters/filter_names.h"
 #include "filters/metadata_reader/metadata_reader.h"
 #include "filters/sample_buffer/media_sample_buffer.h"
 #include "filters/capture/tw_filter.h"
@@ -20,13 +21,6 @@
 
 namespace {
 
-// Each filter's name, written once: the class table and the filter registration both show it.
-constexpr wchar_t kTWName[] = L"Corvane Twinloom";
-constexpr wchar_t kMDRName[] = L"Corvane Metadata Reader";
-constexpr wchar_t kEFFName[] = L"Corvane Enforce Format Filter";
-constexpr wchar_t kTSRName[] = L"Corvane Audio Slaving Filter";
-constexpr wchar_t kMSBName[] = L"Corvane Media Sample Buffer";
-
 const AMOVIESETUP_MEDIATYPE kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 
 // One pin table for all filters: pins A and B are inputs, C the output.
@@ -36,13 +30,13 @@ const AMOVIESETUP_PIN kSetupPins[] = {
     {const_cast<LPWSTR>(L""), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
 };
 
-const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, kTWName, MERIT_DO_NOT_USE, 3, kSetupPins};
+const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, TWCaptureFilterName, MERIT_DO_NOT_USE, 3, kSetupPins};
 
 // The auxiliary filters list pins B and C: one input, one output.
-const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, kEFFName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, kTSRName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kMDRSetup = {&CLSID_MDR, kMDRName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, kMSBName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, TWEnforceFormatName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, TWAudioSlavingName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMDRSetup = {&CLSID_MDR, TWMetadataReaderName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, TWMediaSampleBufferName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 
 const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 const REGFILTERPINS2 kDevicePins[] = {
@@ -78,13 +72,14 @@ HRESULT UnregisterCaptureDevice() {
 
 }  // namespace
 
-// Every creation function is CreateFilterObject (filter_factory.h), with its one failure policy.
+// Every creation function is CreateFilterObject (filter_factory.h), with its one failure policy; the
+// filters' names are those of filter_names.h.
 CFactoryTemplate g_Templates[] = {
-    {kTWName, &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
-    {kMDRName, &CLSID_MDR, CMDR::CreateInstance, nullptr, &kMDRSetup},
-    {kEFFName, &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
-    {kTSRName, &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
-    {kMSBName, &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
+    {TWCaptureFilterName, &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+    {TWMetadataReaderName, &CLSID_MDR, CMDR::CreateInstance, nullptr, &kMDRSetup},
+    {TWEnforceFormatName, &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
+    {TWAudioSlavingName, &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
+    {TWMediaSampleBufferName, &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
     {L"Source", &CLSID_TWOutputProperties, CreateFilterObject<CTWOutputProperties>, nullptr, nullptr},
     {L"Processing", &CLSID_TWProcessingProperties, CreateFilterObject<CTWProcessingProperties>, nullptr, nullptr},
     {L"Camera Control", &CLSID_TWCameraControlProperties, CreateFilterObject<CTWCameraControlProperties>, nullptr,

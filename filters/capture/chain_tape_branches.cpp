@@ -7,6 +7,7 @@
 #include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
+#include "filters/filter_names.h"
 #include "filters/metadata_reader/metadata_reader.h"
 #include "filters/sample_buffer/media_sample_buffer.h"
 #include "shared/tw_guids.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kTapeBufferBudget = 7000000;
-const wchar_t kBufferName[] = L"Corvane Media Sample Buffer";
-const wchar_t kAudioSlavingName[] = L"Corvane Audio Slaving Filter";
 const wchar_t kAudioRendererName[] = L"Audio Renderer";
 
 // Somewhere in the pin's media types: DV video or an MPEG-2 transport stream.
@@ -82,7 +81,7 @@ void CaptureChain::InsertTapeBuffers(IBaseFilter* const devices[2], IPin* const 
     buffers[side] = ConstructFilter<CMSB>();
     if (!buffers[side]) break;
     // Any result but a failure will do.
-    if (FAILED(graph->AddFilter(buffers[side].Get(), kBufferName))) {
+    if (FAILED(graph->AddFilter(buffers[side].Get(), TWMediaSampleBufferName))) {
       buffers[side].Reset();
       break;
     }
@@ -114,7 +113,7 @@ bool CaptureChain::ConnectThroughReader(int side, IPin* source, ChainPath& path,
     return false;
   }
   bool used = false;
-  if (!ConnectToInput(source, m_filter.InputPin(side), m_tape.readers[side].Get(), L"Corvane Metadata Reader", &used, path)) {
+  if (!ConnectToInput(source, m_filter.InputPin(side), m_tape.readers[side].Get(), TWMetadataReaderName, &used, path)) {
     return false;
   }
   if (!used) {
@@ -159,7 +158,7 @@ bool CaptureChain::ConnectAudioRenderer(IPin* input) {
     bool used = false;
     ChainPath path;
     if (!rendererPins.empty() &&
-        ConnectToInput(pin.Get(), rendererPins.front().Get(), slaving.Get(), kAudioSlavingName, &used, path)) {
+        ConnectToInput(pin.Get(), rendererPins.front().Get(), slaving.Get(), TWAudioSlavingName, &used, path)) {
       return true;
     }
     RemoveChainFilter(renderer.Get());

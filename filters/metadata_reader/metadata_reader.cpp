@@ -4,6 +4,7 @@
 #include <new>
 
 #include "filters/filter_factory.h"
+#include "filters/filter_names.h"
 #include "shared/eff_config.h"
 #include "shared/tw_config.h"
 #include "shared/tw_guids.h"
@@ -57,7 +58,7 @@ STDMETHODIMP CMDRAuxInputPin::Receive(IMediaSample* pSample) {
 CUnknown* WINAPI CMDR::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) { return CreateFilterObject<CMDR>(pUnk, phr); }
 
 // The data passes unchanged; only MPEG-2 sample times are rewritten.
-CMDR::CMDR(LPUNKNOWN pUnk, HRESULT* phr) : CTransInPlaceFilter(L"Corvane Metadata Reader", pUnk, CLSID_MDR, phr, false) {
+CMDR::CMDR(LPUNKNOWN pUnk, HRESULT* phr) : CTransInPlaceFilter(TWMetadataReaderName, pUnk, CLSID_MDR, phr, false) {
     HRESULT hr = S_OK;
     m_auxPin = new (std::nothrow) CMDRAuxInputPin(this, &m_csFilter, &hr);
     if (!m_auxPin) hr = E_OUTOFMEMORY;

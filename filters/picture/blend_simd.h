@@ -44,11 +44,11 @@ struct Kernels {
   using V = typename O::V;
   static constexpr int kPixels = O::kBytes / 2;  // source pixels a 4:2:2 block (two vectors)
 
-  static V Pair16(V low, V high) { return O::Or(O::And(low, O::Set32(0xFFFF)), O::Slli32(high, 16)); }
+  static V Pair16(V low, V high) { return O::Pair16(low, high); }
   static V Constant16(int16_t low, int16_t high) {
     return O::Set32(int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16));
   }
-  static V Byte(V m, int index) { return O::And(O::Srli32(m, 8 * index), O::Set32(0xFF)); }
+  static V Byte(V m, int index) { return O::Byte(m, index); }
 
   // Blends one vector of macropixels: `even` and `odd` hold the source pixels over Y0 and Y1.
   template <bool kYuy2>
@@ -72,7 +72,7 @@ struct Kernels {
       const V weights = Pair16(O::Sub32(O::Set32(256), a), O::Add32(O::Slli32(a, 2), O::Set32(1)));
       auto mix = [&](V term, int channel) {
         const V c = O::Srai32(O::Add32(luma, term), 13);
-        return O::Srai32(O::Madd16(Pair16(c, Byte(px[k], channel)), weights), 8);
+        return O::Srai32(O::Madd16(O::PairWithByte(c, px[k], channel), weights), 8);
       };
       r[k] = mix(redTerm, 2);
       g[k] = mix(greenTerm, 1);

@@ -54,6 +54,21 @@ struct Avx2 {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   }
   static bool AllEqual(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+  static V Pair16(V low, V high) { return _mm256_blend_epi16(low, _mm256_slli_epi32(high, 16), 0xAA); }
+  // Byte `index` of every 32-bit lane moved to byte `to` of the lane, the other bytes 0.
+  static V MoveByte(V m, int index, int to) {
+    const char a = to == 0 ? char(index) : char(0x80), b = to == 2 ? char(index) : char(0x80);
+    const char a1 = char(a == char(0x80) ? 0x80 : a + 4), a2 = char(a == char(0x80) ? 0x80 : a + 8),
+               a3 = char(a == char(0x80) ? 0x80 : a + 12);
+    const char b1 = char(b == char(0x80) ? 0x80 : b + 4), b2 = char(b == char(0x80) ? 0x80 : b + 8),
+               b3 = char(b == char(0x80) ? 0x80 : b + 12);
+    const char z = char(0x80);
+    const V control = _mm256_setr_epi8(a, z, b, z, a1, z, b1, z, a2, z, b2, z, a3, z, b3, z,
+                                       a, z, b, z, a1, z, b1, z, a2, z, b2, z, a3, z, b3, z);
+    return _mm256_shuffle_epi8(m, control);
+  }
+  static V Byte(V m, int index) { return MoveByte(m, index, 0); }
+  static V PairWithByte(V low, V m, int index) { return _mm256_blend_epi16(low, MoveByte(m, index, 2), 0xAA); }
   // Pixels 0-3 and 8-11 in `lo`, 4-7 and 12-15 in `hi`: lane 0 of both then
   // covers macropixels 0-3 of the destination vector, lane 1 macropixels 4-7.
   static void PixelsOverMacropixels(V* lo, V* hi) {

@@ -56,6 +56,12 @@ struct Sse2 {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   }
   static bool AllEqual(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
+  // 16-bit pairs of 32-bit lanes: the low halves of `low`, the low halves of `high` above them.
+  static V Pair16(V low, V high) { return _mm_or_si128(_mm_and_si128(low, _mm_set1_epi32(0xFFFF)), _mm_slli_epi32(high, 16)); }
+  // Byte `index` of every 32-bit lane, as a number.
+  static V Byte(V m, int index) { return _mm_and_si128(_mm_srli_epi32(m, 8 * index), _mm_set1_epi32(0xFF)); }
+  // Pair16(low, Byte(m, index)).
+  static V PairWithByte(V low, V m, int index) { return Pair16(low, Byte(m, index)); }
   // Two loads of consecutive pixels rearranged so that lane k of both holds the
   // pixels over lane k of a destination vector of macropixels.
   static void PixelsOverMacropixels(V* lo, V* hi) {}

@@ -8,6 +8,8 @@
 #include "chain_environment.h"
 #include "chain_graph.h"
 #include "filters/pages/about_text.h"
+#include "shared/tw_device_control.h"
+#include "shared/tw_overlay_config.h"
 #include "filters/pages/page_resources.h"
 #include "page_harness.h"
 #include "shared/tw_config.h"
@@ -414,6 +416,41 @@ TEST_F(PagesTest, AboutShowsTheLibrarysProductVersion) {
   EXPECT_FALSE(p.Text(IDC_LEGAL_WARNING).empty());
 }
 
+TEST_F(PagesTest, OverlayAppliesToTheFilterWhichForgetsAnEmptiedImageWhenDestroyed) {
+  PageUnderTest p(CLSID_TWOverlayProperties);
+  ASSERT_EQ(p.Connect(filter.Get()), S_OK);
+  ASSERT_EQ(p.Activate(), S_OK);
+  p.SetText(IDC_OVERLAY_IMAGE1, L"C:\\left.png");
+  p.SelectCombo(IDC_OVERLAY_ALIGNMENT, TWOverlayPosition_RightBottom);
+  ASSERT_EQ(p.page->Apply(), S_OK);
+  p.SetText(IDC_OVERLAY_IMAGE1, L"");
+  ASSERT_EQ(p.page->Apply(), S_OK);
+
+  ComPtr<ITWOverlayConfig> overlay;
+  ASSERT_EQ(filter->QueryInterface(IID_ITWOverlayConfig, overlay.AsVoidOut()), S_OK);
+  OverlaySettings* record = nullptr;
+  ASSERT_EQ(overlay->GetOverlay(0, &record), S_OK);
+  ASSERT_NE(record->Image1, nullptr);
+  EXPECT_STREQ(record->Image1, L"");
+  EXPECT_EQ(record->Position, TWOverlayPosition_RightBottom);
+  overlay->FreeOverlaySettings(record);
+  overlay.Reset();
+
+  // The filter writes its settings when it is destroyed; an empty image path is deleted, not written.
+  p.Deactivate();
+  p.Disconnect();
+  config.Reset();
+  filter.Reset();
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Corvane\\Twinloom", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, L"OverlayImage1", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  DWORD position = 0, size = sizeof(position);
+  EXPECT_EQ(RegQueryValueExW(key, L"OverlayPosition", nullptr, nullptr, reinterpret_cast<BYTE*>(&position), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(position, static_cast<DWORD>(TWOverlayPosition_RightBottom));
+  RegCloseKey(key);
+}
+
 // ---- With "Output 1" connected
 
 struct ConnectedPagesTest : ::testing::Test {
@@ -435,6 +472,56 @@ struct ConnectedPagesTest : ::testing::Test {
   CaptureGraph graph;
   ComPtr<ITWConfig> config;
 };
+
+// The pages a filter lists, by its output connection and the controls its cameras share.
+std::vector<CLSID> ListedPages(IBaseFilter* filter) {
+  ComPtr<ISpecifyPropertyPages> specify;
+  CAUUID pages = {};
+  std::vector<CLSID> list;
+  if (SUCCEEDED(filter->QueryInterface(IID_ISpecifyPropertyPages, specify.AsVoidOut())) &&
+      SUCCEEDED(specify->GetPages(&pages))) {
+    list.assign(pages.pElems, pages.pElems + pages.cElems);
+    CoTaskMemFree(pages.pElems);
+  }
+  return list;
+}
+
+TEST(ListedPages, FollowTheConnectionAndTheControlsBothCamerasHave) {
+  TestDevices::Get().ResetConfiguration();
+  ChainSettings s;
+  s.device1 = TestDevices::DisplayName(0);
+  s.device2 = TestDevices::DisplayName(1);
+  s.colorspace = TWColorspace_YUY2;
+  WriteChainSettings(s);
+  const struct {
+    const char* what;
+    bool leftImage, leftCamera, rightImage, rightCamera;
+    std::vector<CLSID> connected;
+  } cases[] = {
+      {"both kinds on both", true, true, true, true,
+       {CLSID_TWOutputProperties, CLSID_TWProcessingProperties, CLSID_TWCameraControlProperties,
+        CLSID_TWProcAmpProperties, CLSID_TWOverlayProperties, CLSID_TWQualityProperties, CLSID_AboutProperties}},
+      {"image controls only", true, false, true, false,
+       {CLSID_TWOutputProperties, CLSID_TWProcessingProperties, CLSID_TWProcAmpProperties, CLSID_TWOverlayProperties,
+        CLSID_TWQualityProperties, CLSID_AboutProperties}},
+      {"camera controls on one side only", true, true, true, false,
+       {CLSID_TWOutputProperties, CLSID_TWProcessingProperties, CLSID_TWProcAmpProperties, CLSID_TWOverlayProperties,
+        CLSID_TWQualityProperties, CLSID_AboutProperties}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(TestDevices::Get().OfferControls(0, c.leftImage, c.leftCamera), S_OK);
+    ASSERT_EQ(TestDevices::Get().OfferControls(1, c.rightImage, c.rightCamera), S_OK);
+    CaptureGraph graph;
+    ASSERT_EQ(graph.AddTwinloom(), S_OK);
+    EXPECT_EQ(ListedPages(graph.twinloom.Get()),
+              (std::vector<CLSID>{CLSID_TWOutputProperties, CLSID_TWOverlayProperties, CLSID_AboutProperties}));
+    ASSERT_EQ(graph.Render(), S_OK);
+    EXPECT_EQ(ListedPages(graph.twinloom.Get()), c.connected);
+  }
+  TestDevices::Get().ResetControls();
+  DeleteSettingsKey();
+}
 
 TEST_F(ConnectedPagesTest, SourceActsOnlyOnTheOptions) {
   Format before = OutputFormat(config.Get());
@@ -472,6 +559,33 @@ TEST_F(ConnectedPagesTest, QualityFollowsTheFramesWhileTheyFlow) {
       10000);
   EXPECT_TRUE(counted) << "frames processed: " << testing::PrintToString(p.Text(IDC_FRAMES_PROCESSED));
   EXPECT_NE(p.Text(IDC_TIMESTAMP1).find(L" ms"), std::wstring::npos);
+  ASSERT_EQ(graph.Stop(), S_OK);
+}
+
+TEST_F(ConnectedPagesTest, ImageSettingsSliderReachesTheLeftCameraAndThroughMirroringTheRight) {
+  constexpr long kBrightness = 0;  // record index and property id of the first row
+  ASSERT_EQ(graph.Run(), S_OK);
+  PageUnderTest p(CLSID_TWProcAmpProperties);
+  ASSERT_EQ(p.Connect(graph.twinloom.Get()), S_OK);
+  ASSERT_EQ(p.Activate(), S_OK);
+  ASSERT_EQ(p.Text(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_NAME)), L"Brightness:");
+  const bool syncWasOff = !p.Checked(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SYNC));
+  if (syncWasOff) p.Click(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SYNC));
+
+  const long before = TestDevices::Get().ControlValue(0, twdev::TwDevKindProcAmp, kBrightness);
+  const long wanted = before == 77 ? 78 : 77;
+  p.MoveSlider(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SLIDER), wanted);
+  EXPECT_EQ(p.Text(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_VALUE)), std::to_wstring(wanted));
+  EXPECT_TRUE(WaitUntil([&] { return TestDevices::Get().ControlValue(0, twdev::TwDevKindProcAmp, kBrightness) == wanted; },
+                        5000))
+      << "left camera";
+  EXPECT_TRUE(WaitUntil([&] { return TestDevices::Get().ControlValue(1, twdev::TwDevKindProcAmp, kBrightness) == wanted; },
+                        5000))
+      << "right camera, through mirroring";
+  // The per-property options live in the user's registry: leave them as they were.
+  if (syncWasOff) p.Click(DEVICE_CONTROL_ID(1, DEVICE_CONTROL_SYNC));
+  p.Deactivate();
+  p.Disconnect();
   ASSERT_EQ(graph.Stop(), S_OK);
 }
 

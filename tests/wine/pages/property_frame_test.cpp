@@ -91,8 +91,9 @@ TEST(PropertyFrame, ShowsEveryListedPageOfTheRunningFilter) {
   EXPECT_EQ(call.result, S_OK);
   CoTaskMemFree(call.pages.pElems);
 
-  // The listed pages of a connected filter whose devices have no controls to mirror.
-  EXPECT_EQ(titles, (std::vector<std::wstring>{L"Source", L"Processing", L"Overlay", L"Quality", L"About"}));
+  // A connected filter whose two cameras both have image and camera controls lists all seven.
+  EXPECT_EQ(titles, (std::vector<std::wstring>{L"Source", L"Processing", L"Camera Control", L"Image Settings",
+                                               L"Overlay", L"Quality", L"About"}));
   graph.Stop();
   DeleteSettingsKey();
 }
