@@ -238,6 +238,23 @@ bool AppProcess::ToolButtonEnabled(int command) const {
     return toolBar && SendMessageW(toolBar, TB_ISBUTTONENABLED, command, 0) != 0;
 }
 
+bool AppProcess::PressCtrlAltD() const {
+    HWND main = MainWindow();
+    if (!main) return false;
+    SetForegroundWindow(main);
+    if (!WaitUntil([&] { return GetForegroundWindow() == main; }, 5000)) return false;
+    INPUT keys[6] = {};
+    const WORD codes[3] = {VK_CONTROL, VK_MENU, 'D'};
+    for (int i = 0; i < 3; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[5 - i].type = INPUT_KEYBOARD;
+        keys[5 - i].ki.wVk = codes[i];
+        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    return SendInput(6, keys, sizeof(INPUT)) == 6;
+}
+
 bool AppProcess::CancelWizard(DWORD timeoutMs) const {
     // The wizard lists the devices before it shows itself: a box without devices comes first.
     HWND wizard = nullptr;
