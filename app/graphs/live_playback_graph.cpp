@@ -163,7 +163,7 @@ void TStereoLivePlaybackGraph::BuildCaptureGraph(const TCaptureFormat* format) {
         if (!teeCapture) throw ECreateGraph(L"Could not find 'Smart Tee' capture pin!");
         ComPtr<IPin> teePreview = FindUnconnectedPin(tee.Get(), PINDIR_OUTPUT, 1);
         if (!teePreview) throw ECreateGraph(L"Could not find 'Smart Tee' preview pin!");
-        CheckRenderResult(ConnectPins(current.Get(), teeInput.Get()));
+        CheckRenderResult(ConnectToSmartTee(current.Get(), teeInput.Get()));
         current = teePreview;
     }
     CheckRenderResult(RenderCurrentPin(current.Get()));

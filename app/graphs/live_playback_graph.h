@@ -85,6 +85,12 @@ private:
     void TakeGraphInterfaces();
     HRESULT RenderCurrentPin(IPin* pin);
     ComPtr<IPin> FindUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, int index);
+
+protected:
+    // The connection of the capture output to the Smart Tee's input (the graph's ConnectPins).
+    virtual HRESULT ConnectToSmartTee(IPin* output, IPin* teeInput) { return ConnectPins(output, teeInput); }
+
+private:
     bool ReadTimecode(DWORD& frames);
 
     bool m_closed = false;
