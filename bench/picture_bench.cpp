@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 #endif
 
+#include "formats/format_rules.h"
+#include "formats/picture_numbers.h"
 #include "picture/blend.h"
 #include "picture/compose.h"
 #include "picture/levels.h"
@@ -114,7 +116,7 @@ struct Setup {
 
 // Composes both eyes of one frame into the output of eye 0's target.
 void ComposeFrame(benchmark::State& state, const Setup& s) {
-  const bool rgb = !IsColorspace422(s.space);
+  const bool rgb = !IsPacked422Colorspace(ColorspaceNumber(s.space));
   const uint32_t fourCC = rgb ? fourcc::RGB : s.space == Colorspace::YUY2 ? fourcc::YUY2 : fourcc::UYVY;
   const int32_t bits = s.space == Colorspace::RGB32 ? 32 : s.space == Colorspace::RGB24 ? 24 : 16;
   const int32_t eyeHeight = s.deinterlace ? kEyeHeight / 2 : kEyeHeight;

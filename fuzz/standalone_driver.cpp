@@ -34,6 +34,14 @@ int main() {
     if (rng() % 8 == 0) in.resize(rng() % in.size());
     inputs.push_back(std::move(in));
   }
+  // Plain random bytes at every length up to a few format blocks, for the record and value decoders.
+  for (size_t length = 0; length <= 320; ++length) {
+    for (int k = 0; k < 4; ++k) {
+      std::vector<uint8_t> in(length);
+      for (auto& b : in) b = uint8_t(rng());
+      inputs.push_back(std::move(in));
+    }
+  }
   for (const auto& in : inputs) LLVMFuzzerTestOneInput(in.data(), in.size());
   std::printf("%zu inputs\n", inputs.size());
   return 0;

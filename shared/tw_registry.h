@@ -26,6 +26,15 @@ inline constexpr const wchar_t* TWRegFlipLeftVertically = L"FlipLeftVertically";
 inline constexpr const wchar_t* TWRegFlipRightHorizontally = L"FlipRightHorizontally";
 inline constexpr const wchar_t* TWRegFlipRightVertically = L"FlipRightVertically";
 
+// The capture filter's overlay: image paths REG_SZ (an empty path is not stored), the rest REG_DWORD.
+inline constexpr const wchar_t* TWRegOverlayImage1 = L"OverlayImage1";
+inline constexpr const wchar_t* TWRegOverlayImage2 = L"OverlayImage2";
+inline constexpr const wchar_t* TWRegOverlayEnabled = L"OverlayEnabled";
+inline constexpr const wchar_t* TWRegOverlayPosition = L"OverlayPosition";
+inline constexpr const wchar_t* TWRegOverlayLeft = L"OverlayLeft";
+inline constexpr const wchar_t* TWRegOverlayTop = L"OverlayTop";
+inline constexpr const wchar_t* TWRegOverlayBorder = L"OverlayBorder";
+
 // Read by the filter only, by layout name; written by neither deliverable.
 inline constexpr const wchar_t* TWRegLayout = L"Layout";
 

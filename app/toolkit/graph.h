@@ -5,8 +5,9 @@
 // The graph manager is created by the descendant that builds a graph; until then the interface
 // fields are empty and the operations that need one raise.
 //
-// Threads: the user interface calls every operation; the worker runs queued commands (slots 2, 17,
-// 19, 21, 23, 24, 25, GetState and NotifyEvent). QueueLock guards only the queue and Busy.
+// Threads: the user interface calls every operation; the worker runs queued commands (SetCurrentPosition,
+// Run, Stop, StopWhenReady, Pause, FastForward, Rewind, GetState and NotifyEvent, and the descendants'
+// overrides of them). QueueLock guards only the queue and Busy.
 //
 // Teardown: a descendant whose overrides the worker may call must call ShutDown() first in its own
 // destructor, so that no queued command runs on a half-destroyed object; ~TGraph calls it too.
@@ -35,36 +36,36 @@ public:
     void ShutDown();
 
     // Positions (100 ns, media time).
-    virtual int64_t GetCurrentPosition();                       // slot 0
-    virtual void SetCurrentPositionAsync(int64_t position);     // slot 1
-    virtual void SetCurrentPosition(int64_t position);          // slot 2
-    virtual int64_t GetStopPosition();                          // slot 3
-    virtual void SetStopPosition(int64_t position);             // slot 4
-    virtual int64_t GetDuration();                              // slot 5
-    virtual std::wstring GetCurrentPositionText();              // slot 6
-    virtual std::wstring GetDurationText();                     // slot 7
-    virtual bool CanStop();                                     // slot 8
-    virtual bool CanFastForward();                              // slot 9
-    virtual bool CanRewind();                                   // slot 10
-    virtual bool CanStepForward();                              // slot 11
-    virtual bool CanStepBackward();                             // slot 12
-    virtual void ExecuteCommand(uint8_t command, void* data);   // slot 13, on the worker
-    virtual void FreeCommandData(TCommandData& command);        // slot 14
-    virtual std::wstring GetMediaTypeText(const AM_MEDIA_TYPE& mediaType);  // slot 15
-    virtual void RunAsync();                                    // slot 16
-    virtual HRESULT Run();                                      // slot 17
-    virtual void StopAsync();                                   // slot 18
-    virtual HRESULT Stop();                                     // slot 19
-    virtual void StopWhenReadyAsync();                          // slot 20
-    virtual HRESULT StopWhenReady();                            // slot 21
-    virtual void PauseAsync();                                  // slot 22
-    virtual HRESULT Pause();                                    // slot 23
-    virtual void FastForward(double rate);                      // slot 24
-    virtual void Rewind(double rate);                           // slot 25
-    virtual void StepForward();                                 // slot 26
-    virtual void StepBackward();                                // slot 27
-    virtual void NotifyStateAsync();                            // slot 28
-    virtual int64_t GetAvgTimePerFrame();                       // slot 29
+    virtual int64_t GetCurrentPosition();
+    virtual void SetCurrentPositionAsync(int64_t position);
+    virtual void SetCurrentPosition(int64_t position);
+    virtual int64_t GetStopPosition();
+    virtual void SetStopPosition(int64_t position);
+    virtual int64_t GetDuration();
+    virtual std::wstring GetCurrentPositionText();
+    virtual std::wstring GetDurationText();
+    virtual bool CanStop();
+    virtual bool CanFastForward();
+    virtual bool CanRewind();
+    virtual bool CanStepForward();
+    virtual bool CanStepBackward();
+    virtual void ExecuteCommand(uint8_t command, void* data);  // on the worker
+    virtual void FreeCommandData(TCommandData& command);
+    virtual std::wstring GetMediaTypeText(const AM_MEDIA_TYPE& mediaType);
+    virtual void RunAsync();
+    virtual HRESULT Run();
+    virtual void StopAsync();
+    virtual HRESULT Stop();
+    virtual void StopWhenReadyAsync();
+    virtual HRESULT StopWhenReady();
+    virtual void PauseAsync();
+    virtual HRESULT Pause();
+    virtual void FastForward(double rate);
+    virtual void Rewind(double rate);
+    virtual void StepForward();
+    virtual void StepBackward();
+    virtual void NotifyStateAsync();
+    virtual int64_t GetAvgTimePerFrame();
 
     // State.
     OAFilterState GetState();

@@ -4,8 +4,9 @@
 
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
-#include "picture/compose.h"
+#include "formats/picture_numbers.h"
 #include "media/sample_picture.h"
+#include "picture/compose.h"
 
 void CTW::BuildLevelsTable() {
   tw::LevelsSettings levels;
@@ -16,7 +17,7 @@ void CTW::BuildLevelsTable() {
 }
 
 bool CTW::ComposeEye(int eye, IMediaSample* sample) {
-  const auto layout = static_cast<tw::StereoLayout>(m_frameLayout);
+  const tw::StereoLayout layout = tw::PictureLayout(m_frameLayout);
   const int target = tw::TargetOutput(layout, m_frameSwapEyes, eye);
   if (target < 0 || target >= OutputCount()) return true;
   IMediaSample* frame = m_heldOutputSamples[target];
@@ -46,7 +47,7 @@ bool CTW::ComposeEye(int eye, IMediaSample* sample) {
   composition.Layout = layout;
   composition.SwapEyes = m_frameSwapEyes;
   tw::EyeProcessing& p = composition.Processing;
-  p.Space = static_cast<tw::Colorspace>(m_settings.Colorspace);
+  p.Space = tw::PictureColorspace(m_settings.Colorspace);
   p.Deinterlace = m_settings.Deinterlace != 0;
   p.FlipHorizontally = (left ? m_settings.FlipLeftHorizontally : m_settings.FlipRightHorizontally) != 0;
   p.FlipVertically = (left ? m_settings.FlipLeftVertically : m_settings.FlipRightVertically) != 0;

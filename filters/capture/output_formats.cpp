@@ -1,6 +1,8 @@
 #include "filters/capture/output_formats.h"
 
-#include <cstdlib>
+#include <cstddef>
+
+#include "formats/format_rules.h"
 
 namespace {
 
@@ -14,74 +16,82 @@ const FOURCCMap& HdycSubtype() {
 // Only the first 32 bits of an HDYC subtype are compared.
 bool IsHdyc(const GUID& subtype) { return subtype.Data1 == kHdycFourCC; }
 
-bool SubtypeMatches(const GUID& subtype, int colorspace, bool uyvyForHdyc) {
-  switch (colorspace) {
-    case TWColorspace_UYVY: return subtype == MEDIASUBTYPE_UYVY;
-    case TWColorspace_YUY2: return subtype == MEDIASUBTYPE_YUY2;
-    case TWColorspace_HDYC: return IsHdyc(subtype) || (uyvyForHdyc && subtype == MEDIASUBTYPE_UYVY);
-    case TWColorspace_RGB24: return subtype == MEDIASUBTYPE_RGB24;
-    case TWColorspace_RGB32: return subtype == MEDIASUBTYPE_RGB32;
-    default: return false;
-  }
-}
-
 }  // namespace
 
+// The raw layouts that tw::ReadVideoFormat reads are those of the SDK structures (the sizes and the
+// bitmap header's place are checked where the picture module reads them, media/sample_picture.cpp).
+static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == tw::kAvgTimePerFrameOffset);
+static_assert(offsetof(VIDEOINFOHEADER2, AvgTimePerFrame) == tw::kAvgTimePerFrameOffset);
+static_assert(offsetof(VIDEOINFOHEADER2, dwInterlaceFlags) == tw::kInterlaceFlagsOffset);
+static_assert(offsetof(VIDEOINFOHEADER2, dwCopyProtectFlags) == tw::kCopyProtectFlagsOffset);
+static_assert(offsetof(VIDEOINFOHEADER2, dwPictAspectRatioX) == tw::kAspectRatioXOffset);
+static_assert(offsetof(VIDEOINFOHEADER2, dwPictAspectRatioY) == tw::kAspectRatioYOffset);
+static_assert(offsetof(BITMAPINFOHEADER, biSizeImage) == 20);
+
+bool VideoFormatKind(const AM_MEDIA_TYPE* type, tw::FormatKind* kind) {
+  if (!type) return false;
+  if (type->formattype == FORMAT_VideoInfo) {
+    *kind = tw::FormatKind::VideoInfo;
+    return true;
+  }
+  if (type->formattype == FORMAT_VideoInfo2) {
+    *kind = tw::FormatKind::VideoInfo2;
+    return true;
+  }
+  return false;
+}
+
+bool ReadVideoFormat(const AM_MEDIA_TYPE* type, tw::VideoFormatFields* fields) {
+  tw::FormatKind kind;
+  return VideoFormatKind(type, &kind) && tw::ReadVideoFormat(kind, type->pbFormat, type->cbFormat, fields);
+}
+
 const BITMAPINFOHEADER* VideoBitmapHeader(const AM_MEDIA_TYPE* type) {
-  if (!type || !type->pbFormat) return nullptr;
-  if (type->formattype == FORMAT_VideoInfo && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
-    return &reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader;
-  }
-  if (type->formattype == FORMAT_VideoInfo2 && type->cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-    return &reinterpret_cast<const VIDEOINFOHEADER2*>(type->pbFormat)->bmiHeader;
-  }
-  return nullptr;
+  tw::FormatKind kind;
+  size_t offset = 0;
+  if (!VideoFormatKind(type, &kind) || !tw::BitmapHeaderOffset(kind, type->pbFormat, type->cbFormat, &offset))
+    return nullptr;
+  return reinterpret_cast<const BITMAPINFOHEADER*>(type->pbFormat + offset);
+}
+
+int SubtypeColorspace(const GUID& subtype) {
+  if (subtype == MEDIASUBTYPE_UYVY) return TWColorspace_UYVY;
+  if (subtype == MEDIASUBTYPE_YUY2) return TWColorspace_YUY2;
+  if (IsHdyc(subtype)) return TWColorspace_HDYC;
+  if (subtype == MEDIASUBTYPE_RGB24) return TWColorspace_RGB24;
+  if (subtype == MEDIASUBTYPE_RGB32) return TWColorspace_RGB32;
+  return tw::kNoColorspace;
 }
 
 VIDEOINFOHEADER2* VideoInfo2Header(const AM_MEDIA_TYPE* type) {
-  if (!type || !type->pbFormat || type->formattype != FORMAT_VideoInfo2 ||
-      type->cbFormat < sizeof(VIDEOINFOHEADER2)) {
-    return nullptr;
-  }
+  if (!type || type->formattype != FORMAT_VideoInfo2 || !VideoBitmapHeader(type)) return nullptr;
   return reinterpret_cast<VIDEOINFOHEADER2*>(type->pbFormat);
 }
 
 REFERENCE_TIME VideoFrameTime(const AM_MEDIA_TYPE* type) {
-  if (!VideoBitmapHeader(type)) return 0;
-  if (type->formattype == FORMAT_VideoInfo) return reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame;
-  return reinterpret_cast<const VIDEOINFOHEADER2*>(type->pbFormat)->AvgTimePerFrame;
-}
-
-int64_t DibImageBytes(int64_t width, int64_t height, int bitsPerPixel) {
-  const int64_t stride = (std::llabs(width) * bitsPerPixel + 31) / 32 * 4;
-  return stride * std::llabs(height);
+  tw::VideoFormatFields fields;
+  return ReadVideoFormat(type, &fields) ? fields.AvgTimePerFrame : 0;
 }
 
 int64_t VideoImageBytes(const AM_MEDIA_TYPE* type) {
-  const BITMAPINFOHEADER* header = VideoBitmapHeader(type);
-  if (!header) return 0;
-  if (header->biSizeImage) return header->biSizeImage;
-  return DibImageBytes(header->biWidth, header->biHeight, header->biBitCount);
+  tw::VideoFormatFields fields;
+  return ReadVideoFormat(type, &fields) ? tw::ImageBytes(fields.Bitmap) : 0;
 }
 
 HRESULT CheckInputType(const AM_MEDIA_TYPE* type, const TWSettings& settings) {
-  if (!type || type->majortype != MEDIATYPE_Video) return E_FAIL;
-  const BITMAPINFOHEADER* header = VideoBitmapHeader(type);
-  if (!header) return E_FAIL;
-  // Signed comparisons: a top-down picture (negative height) is refused.
-  if (header->biBitCount != settings.BitsPerPixel || header->biWidth != settings.Width ||
-      header->biHeight != settings.Height) {
-    return E_FAIL;
-  }
-  return SubtypeMatches(type->subtype, settings.Colorspace, false) ? S_OK : E_FAIL;
+  tw::VideoFormatFields fields;
+  if (!type || type->majortype != MEDIATYPE_Video || !ReadVideoFormat(type, &fields)) return E_FAIL;
+  const tw::EyeFormat eye{settings.Width, settings.Height, settings.Colorspace, settings.BitsPerPixel};
+  return tw::InputFormatAccepted(fields.Bitmap, SubtypeColorspace(type->subtype), eye) ? S_OK : E_FAIL;
 }
 
 HRESULT CheckOutputType(const AM_MEDIA_TYPE* type, const TWSettings& settings, int outputHeight) {
-  if (!type || type->majortype != MEDIATYPE_Video) return E_FAIL;
-  const BITMAPINFOHEADER* header = VideoBitmapHeader(type);
-  if (!header) return E_FAIL;
-  if (header->biBitCount != settings.BitsPerPixel || std::labs(header->biHeight) != outputHeight) return E_FAIL;
-  return SubtypeMatches(type->subtype, settings.Colorspace, true) ? S_OK : E_FAIL;
+  tw::VideoFormatFields fields;
+  if (!type || type->majortype != MEDIATYPE_Video || !ReadVideoFormat(type, &fields)) return E_FAIL;
+  return tw::OutputFormatAccepted(fields.Bitmap, SubtypeColorspace(type->subtype), settings.Colorspace,
+                                  settings.BitsPerPixel, outputHeight)
+             ? S_OK
+             : E_FAIL;
 }
 
 int OutputTypeCount(int colorspace) { return colorspace == TWColorspace_HDYC ? 4 : 2; }
@@ -109,7 +119,7 @@ HRESULT BuildOutputType(const OutputTypeParams& p, int position, CMediaType* typ
     case TWColorspace_RGB32: subtype = MEDIASUBTYPE_RGB32; compression = BI_RGB; break;
     default: return E_FAIL;
   }
-  const int64_t imageBytes = DibImageBytes(p.width, p.height, p.bitsPerPixel);
+  const int64_t imageBytes = tw::DibImageBytes(p.width, p.height, p.bitsPerPixel);
   if (p.width <= 0 || p.height <= 0 || imageBytes > INT32_MAX) return E_FAIL;
 
   const bool info2 = position % 2 == 0;

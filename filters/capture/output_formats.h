@@ -5,10 +5,21 @@
 
 #include "baseclasses/streams.h"
 #include "filters/capture/tw_settings.h"
+#include "formats/video_format_block.h"
 
-// The bitmap header of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type; NULL for any other format and
-// for a format block that is missing or shorter than its header.
+// The kind of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type; false for any other format type.
+bool VideoFormatKind(const AM_MEDIA_TYPE* type, tw::FormatKind* kind);
+
+// The fields of a VideoInfo or VideoInfo2 type's format block (tw::ReadVideoFormat); false for any
+// other format and for a block that is missing or shorter than its whole header.
+bool ReadVideoFormat(const AM_MEDIA_TYPE* type, tw::VideoFormatFields* fields);
+
+// The bitmap header of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type; NULL where ReadVideoFormat
+// refuses the type.
 const BITMAPINFOHEADER* VideoBitmapHeader(const AM_MEDIA_TYPE* type);
+
+// The colour space that a media subtype names (HDYC by its first 32 bits), else tw::kNoColorspace.
+int SubtypeColorspace(const GUID& subtype);
 
 // The VIDEOINFOHEADER2 of a FORMAT_VideoInfo2 type with a whole header, else NULL.
 VIDEOINFOHEADER2* VideoInfo2Header(const AM_MEDIA_TYPE* type);
@@ -16,15 +27,16 @@ VIDEOINFOHEADER2* VideoInfo2Header(const AM_MEDIA_TYPE* type);
 // AvgTimePerFrame of a VideoInfo or VideoInfo2 type, 0 for other formats.
 REFERENCE_TIME VideoFrameTime(const AM_MEDIA_TYPE* type);
 
-// Image bytes of the type: biSizeImage when given, else the DIB size of its bitmap header; 0 for
-// types without a video header.
+// Image bytes of the type: biSizeImage when given, else the DIB size of its bitmap header (in 64
+// bits, saturated); 0 for types without a video header.
 int64_t VideoImageBytes(const AM_MEDIA_TYPE* type);
 
 // Exactly the configured eye: size, bit count and colour space (E_FAIL otherwise).
 HRESULT CheckInputType(const AM_MEDIA_TYPE* type, const TWSettings& settings);
 
 // The configured output: bit count, colour space (UYVY too for HDYC) and the height by its absolute
-// value; the width is free, so a downstream pin may ask for a larger stride (E_FAIL otherwise).
+// value; the width is free, so a downstream pin may ask for a larger stride, within the image limits
+// (E_FAIL otherwise).
 HRESULT CheckOutputType(const AM_MEDIA_TYPE* type, const TWSettings& settings, int outputHeight);
 
 struct OutputTypeParams {
@@ -47,6 +59,3 @@ int OutputTypeCount(int colorspace);
 // the last, E_FAIL for an unknown colour space or a picture whose size does not fit 32 bits,
 // E_OUTOFMEMORY without a format block.
 HRESULT BuildOutputType(const OutputTypeParams& params, int position, CMediaType* type);
-
-// Bytes of an image of width x height at the bit count, rows rounded up to 4 bytes.
-int64_t DibImageBytes(int64_t width, int64_t height, int bitsPerPixel);

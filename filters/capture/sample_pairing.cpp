@@ -3,6 +3,7 @@
 #include "filters/capture/output_formats.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
+#include "formats/format_change.h"
 
 void CTW::ResumeInput(int side) {
   if (side < 0 || side > 1) return;
@@ -87,17 +88,14 @@ void CTW::FollowInputFormat(int side, IMediaSample* sample) {
   if (sample->GetMediaType(&type) != S_OK || !type) return;
   CTWInputPin* pin = m_inputs[side];
   if (side == 0) {
-    const VIDEOINFOHEADER2* current = VideoInfo2Header(&pin->ConnectionType());
-    const VIDEOINFOHEADER2* next = VideoInfo2Header(type);
-    if (current && next) {
-      const bool shapeChanged = current->dwPictAspectRatioX != next->dwPictAspectRatioX ||
-                                current->dwPictAspectRatioY != next->dwPictAspectRatioY ||
-                                current->dwCopyProtectFlags != next->dwCopyProtectFlags;
-      const bool interlaceChanged = current->dwInterlaceFlags != next->dwInterlaceFlags;
-      if (shapeChanged || (interlaceChanged && m_interlaceAdoption)) {
-        m_formatChange = true;
-        m_interlaceAdoption = false;
-      }
+    tw::VideoFormatFields current, next;
+    const bool haveCurrent = ReadVideoFormat(&pin->ConnectionType(), &current);
+    const bool haveNext = ReadVideoFormat(type, &next);
+    const tw::InputFormatChange change =
+        tw::CompareInputFormats(haveCurrent ? &current : nullptr, haveNext ? &next : nullptr);
+    if (tw::OutputsFollowChange(change, m_interlaceAdoption)) {
+      m_formatChange = true;
+      m_interlaceAdoption = false;
     }
   }
   CMediaType adopted;

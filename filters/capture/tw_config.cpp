@@ -2,9 +2,11 @@
 // properties and options, commands, the aspect ratio and the layout names.
 #include <cstring>
 
+#include "filters/capture/output_formats.h"
 #include "filters/capture/tw_filter.h"
-#include "filters/capture/tw_format_check.h"
 #include "filters/capture/tw_pins.h"
+#include "formats/aspect_ratio.h"
+#include "formats/format_rules.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*r
   // A colour space outside the list keeps the bits per pixel.
   int bitsPerPixel = TWBitsPerPixel(colorspace);
   if (bitsPerPixel == 0) bitsPerPixel = m_settings.BitsPerPixel;
-  if (!TWOutputFormatFits(width, height, colorspace, bitsPerPixel, layout)) return E_INVALIDARG;
+  if (!tw::OutputFormatFits(width, height, colorspace, bitsPerPixel, layout)) return E_INVALIDARG;
 
   TearDownCaptureChain();
   m_settings.Width = width;
@@ -110,7 +112,7 @@ STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*r
   m_settings.Layout = layout;
   m_settings.BitsPerPixel = bitsPerPixel;
   SetDirty(TRUE);
-  m_settings.OutputCount = TWOutputCountForLayout(layout);
+  m_settings.OutputCount = tw::OutputCountForLayout(layout);
   return S_OK;
 }
 
@@ -292,47 +294,23 @@ STDMETHODIMP CTW::Command(int command, int* param) {
 
 STDMETHODIMP CTW::GetAspectRatio(int* x, int* y) {
   if (!x || !y) return E_POINTER;
-  int64_t ax = 0, ay = 0;
+  tw::AspectRatio ratio;
   CTWInputPin* left = m_inputs[0];
   if (left && left->IsConnected()) {
     // The receive lock keeps an in-band format change from replacing the type while it is read.
     CAutoLock receive(&m_receiveLock);
     const CMediaType& type = left->ConnectionType();
-    if (type.majortype != MEDIATYPE_Video || !type.pbFormat) return E_UNEXPECTED;
-    const BITMAPINFOHEADER* bitmap = nullptr;
-    if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
-      bitmap = &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-    } else if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-      const auto* info = reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat);
-      ax = info->dwPictAspectRatioX;
-      ay = info->dwPictAspectRatioY;
-      if (ax == 0 || ay == 0) bitmap = &info->bmiHeader;
-    } else {
-      return E_UNEXPECTED;
-    }
-    if (bitmap) {
-      // A top-down picture has a negative height; its shape is the same.
-      ax = bitmap->biWidth < 0 ? -int64_t{bitmap->biWidth} : bitmap->biWidth;
-      ay = bitmap->biHeight < 0 ? -int64_t{bitmap->biHeight} : bitmap->biHeight;
-    }
-    if (m_settings.Deinterlace) ax *= 2;
+    tw::VideoFormatFields format;
+    if (type.majortype != MEDIATYPE_Video || !ReadVideoFormat(&type, &format)) return E_UNEXPECTED;
+    ratio = tw::OutputAspectRatio(tw::AspectOfFormat(format), m_settings.Layout, m_settings.Deinterlace != 0);
   } else {
-    ax = m_settings.Width;
-    ay = m_settings.Deinterlace ? m_settings.Height / 2 : m_settings.Height;
+    ratio = tw::OutputAspectRatio(tw::AspectOfSize(m_settings.Width, m_settings.Height, m_settings.Deinterlace != 0),
+                                  m_settings.Layout, false);
   }
-  ax *= TWLayoutWidthFactor(m_settings.Layout);
-  ay *= TWLayoutHeightFactor(m_settings.Layout);
-  // A common factor equal to the smaller number stays (4 : 2 is not reduced).
-  for (int64_t i = 2; i < ax && i < ay;) {
-    if (ax % i == 0 && ay % i == 0) {
-      ax /= i;
-      ay /= i;
-    } else {
-      ++i;
-    }
-  }
-  *x = static_cast<int>(ax);
-  *y = static_cast<int>(ay);
+  // A ratio that does not fit the interface's numbers is not cut to 32 bits: it is unknown.
+  if (!tw::AspectFitsInt32(ratio)) return E_UNEXPECTED;
+  *x = static_cast<int>(ratio.X);
+  *y = static_cast<int>(ratio.Y);
   return S_OK;
 }
 

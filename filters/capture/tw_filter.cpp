@@ -3,9 +3,9 @@
 #include <gdiplus.h>
 #include <mmsystem.h>
 
-#include "filters/capture/tw_format_check.h"
 #include "filters/capture/tw_persist_record.h"
 #include "filters/capture/tw_pins.h"
+#include "formats/format_rules.h"
 #include "shared/tw_guids.h"
 
 namespace {
@@ -121,8 +121,8 @@ STDMETHODIMP CTW::GetClassID(CLSID* clsid) {
 
 void CTW::GetOutputSize(int* width, int* height) const {
   const int h = m_settings.Deinterlace ? m_settings.Height / 2 : m_settings.Height;
-  *width = m_settings.Width * TWLayoutWidthFactor(m_settings.Layout);
-  *height = h * TWLayoutHeightFactor(m_settings.Layout);
+  *width = m_settings.Width * tw::LayoutWidthFactor(m_settings.Layout);
+  *height = h * tw::LayoutHeightFactor(m_settings.Layout);
 }
 
 void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {

@@ -1,32 +1,26 @@
 #include "filters/capture/tw_persist_record.h"
 
-#include "filters/capture/tw_format_check.h"
-
-namespace {
-
-template <typename F>
-HRESULT ForEachField(const TWPersistRecord& r, F&& f) {
-  // Record order; every field little-endian, as the x86 layout of the integer.
-  const void* fields[] = {&r.Width, &r.Height, &r.Colorspace, &r.BitsPerPixel, &r.Framerate,
-                          &r.Gamma, &r.Sharpness, &r.ProcessingReserved, &r.Whitelevel,
-                          &r.Blacklevel, &r.ConvertToITU, &r.FlipLeftHorizontally,
-                          &r.FlipLeftVertically, &r.FlipRightHorizontally, &r.FlipRightVertically,
-                          &r.MirroringSuspended, &r.UseTimestamps, &r.SynchronizeTapes};
-  for (const void* field : fields) {
-    ULONG size = field == &r.Framerate ? sizeof(int64_t) : sizeof(int32_t);
-    HRESULT hr = f(const_cast<void*>(field), size);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
-}
-
-}  // namespace
-
 TWPersistRecord TWPersistRecord::From(const TWSettings& s) {
-  return {s.Width, s.Height, s.Colorspace, s.BitsPerPixel, s.Framerate, s.Gamma, s.Sharpness,
-          s.ProcessingReserved, s.Whitelevel, s.Blacklevel, s.ConvertToITU,
-          s.FlipLeftHorizontally, s.FlipLeftVertically, s.FlipRightHorizontally,
-          s.FlipRightVertically, s.MirroringSuspended, s.UseTimestamps, s.SynchronizeTapes};
+  TWPersistRecord r;
+  r.Width = s.Width;
+  r.Height = s.Height;
+  r.Colorspace = s.Colorspace;
+  r.BitsPerPixel = s.BitsPerPixel;
+  r.Framerate = s.Framerate;
+  r.Gamma = s.Gamma;
+  r.Sharpness = s.Sharpness;
+  r.ProcessingReserved = s.ProcessingReserved;
+  r.Whitelevel = s.Whitelevel;
+  r.Blacklevel = s.Blacklevel;
+  r.ConvertToITU = s.ConvertToITU;
+  r.FlipLeftHorizontally = s.FlipLeftHorizontally;
+  r.FlipLeftVertically = s.FlipLeftVertically;
+  r.FlipRightHorizontally = s.FlipRightHorizontally;
+  r.FlipRightVertically = s.FlipRightVertically;
+  r.MirroringSuspended = s.MirroringSuspended;
+  r.UseTimestamps = s.UseTimestamps;
+  r.SynchronizeTapes = s.SynchronizeTapes;
+  return r;
 }
 
 void TWPersistRecord::ApplyTo(TWSettings& s) const {
@@ -55,28 +49,32 @@ bool TWPersistRecord::SameFormat(const TWSettings& s) const {
          BitsPerPixel == s.BitsPerPixel && Framerate == s.Framerate;
 }
 
-bool TWPersistRecord::IsValid(int layout) const {
-  return TWBitsPerPixel(Colorspace) != 0 && BitsPerPixel == TWBitsPerPixel(Colorspace) && Width >= 1 &&
-         Height >= 1 && Framerate >= 0 && TWOutputFormatFits(Width, Height, Colorspace, BitsPerPixel, layout);
-}
-
 HRESULT TWPersistRecord::Write(IStream* stream) const {
-  return ForEachField(*this, [stream](void* field, ULONG size) {
+  uint8_t bytes[tw::kPersistRecordSize];
+  tw::EncodePersistRecord(*this, bytes);
+  size_t offset = 0;
+  for (size_t size : tw::kPersistFieldSizes) {
     ULONG written = 0;
-    HRESULT hr = stream->Write(field, size, &written);
+    HRESULT hr = stream->Write(bytes + offset, static_cast<ULONG>(size), &written);
     if (SUCCEEDED(hr) && written != size) hr = STG_E_WRITEFAULT;
-    return hr;
-  });
+    if (FAILED(hr)) return hr;
+    offset += size;
+  }
+  return S_OK;
 }
 
 HRESULT TWPersistRecord::Read(IStream* stream, TWPersistRecord* out) {
-  TWPersistRecord r{};
-  HRESULT hr = ForEachField(r, [stream](void* field, ULONG size) {
+  uint8_t bytes[tw::kPersistRecordSize];
+  size_t offset = 0;
+  for (size_t size : tw::kPersistFieldSizes) {
     ULONG read = 0;
-    HRESULT hr = stream->Read(field, size, &read);
+    HRESULT hr = stream->Read(bytes + offset, static_cast<ULONG>(size), &read);
     if (SUCCEEDED(hr) && read != size) hr = STG_E_READFAULT;
-    return hr;
-  });
-  if (SUCCEEDED(hr)) *out = r;
-  return hr;
+    if (FAILED(hr)) return hr;
+    offset += size;
+  }
+  TWPersistRecord r;
+  if (!tw::DecodePersistRecord(bytes, sizeof bytes, &r)) return STG_E_READFAULT;
+  *out = r;
+  return S_OK;
 }

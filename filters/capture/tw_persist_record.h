@@ -1,4 +1,5 @@
-// The 76-byte settings record that the capture filter carries in a saved graph.
+// The 76-byte settings record that the capture filter carries in a saved graph: the portable record
+// (formats/persist_record.h) with the settings it is made from and the stream it travels in.
 #pragma once
 
 #include <windows.h>
@@ -7,21 +8,16 @@
 #include <cstdint>
 
 #include "filters/capture/tw_settings.h"
+#include "formats/persist_record.h"
 
-struct TWPersistRecord {
-  int32_t Width, Height, Colorspace, BitsPerPixel;
-  int64_t Framerate;
-  int32_t Gamma, Sharpness, ProcessingReserved, Whitelevel, Blacklevel, ConvertToITU;
-  int32_t FlipLeftHorizontally, FlipLeftVertically, FlipRightHorizontally, FlipRightVertically;
-  int32_t MirroringSuspended, UseTimestamps, SynchronizeTapes;
-
-  static constexpr int Size = 76;
+struct TWPersistRecord : tw::PersistRecord {
+  static constexpr int Size = int(tw::kPersistRecordSize);
 
   static TWPersistRecord From(const TWSettings& s);
   void ApplyTo(TWSettings& s) const;
   bool SameFormat(const TWSettings& s) const;
   // Colour space and bits per pixel agree, sizes are positive and the output format fits in the layout.
-  bool IsValid(int layout) const;
+  bool IsValid(int layout) const { return tw::IsPersistRecordValid(*this, layout); }
 
   // One Write per field, in record order; the first failure is returned.
   HRESULT Write(IStream* stream) const;

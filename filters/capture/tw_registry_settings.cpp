@@ -3,9 +3,14 @@
 #include <iterator>
 
 #include "filters/capture/tw_filter.h"
+#include "formats/registry_values.h"
 #include "shared/tw_registry.h"
 
 namespace {
+
+static_assert(tw::kRegString == REG_SZ && tw::kRegExpandString == REG_EXPAND_SZ && tw::kRegBinary == REG_BINARY &&
+              tw::kRegDword == REG_DWORD && tw::kRegQword == REG_QWORD);
+static_assert(sizeof(wchar_t) == 2, "registry strings are read as UTF-16 in place");
 
 class RegistryKey {
  public:
@@ -49,33 +54,34 @@ constexpr NumberValue kNumbersAfterFramerate[] = {
 // Longest "Layout" text that can name a layout, with its terminator.
 constexpr DWORD kLayoutChars = 64;
 
-void ReadDword(HKEY key, const wchar_t* name, int32_t* value) {
-  DWORD type = 0, data = 0, size = sizeof(data);
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) return;
-  if (type == REG_DWORD && size == sizeof(data)) *value = static_cast<int32_t>(data);
+// The value's type and bytes, as far as `size` bytes fit into `data`; false when it is missing or
+// larger.
+bool QueryValue(HKEY key, const wchar_t* name, void* data, DWORD* size, DWORD* type) {
+  *type = 0;
+  return RegQueryValueExW(key, name, nullptr, type, static_cast<BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
-// 8 bytes, as the filter (REG_QWORD) or the application (REG_BINARY) writes them.
+void ReadDword(HKEY key, const wchar_t* name, int32_t* value) {
+  uint8_t data[sizeof(int32_t)];
+  DWORD type = 0, size = sizeof(data);
+  if (QueryValue(key, name, data, &size, &type)) tw::DecodeNumberValue(type, data, size, value);
+}
+
 void ReadFrameTime(HKEY key, const wchar_t* name, int64_t* value) {
-  DWORD type = 0;
-  int64_t data = 0;
-  DWORD size = sizeof(data);
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) return;
-  if ((type == REG_QWORD || type == REG_BINARY) && size == sizeof(data)) *value = data;
+  uint8_t data[sizeof(int64_t)];
+  DWORD type = 0, size = sizeof(data);
+  if (QueryValue(key, name, data, &size, &type)) tw::DecodeFrameTimeValue(type, data, size, value);
 }
 
 // A string value into a buffer of `chars` characters, always terminated inside it. False, with an
 // empty buffer, when the value is missing, no string, or does not fit.
 bool ReadString(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD chars) {
   DWORD type = 0, size = chars * sizeof(wchar_t);
-  LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-    DWORD n = size / sizeof(wchar_t);
-    if (n > 0 && buffer[n - 1] == L'\0') return true;
-    if (n < chars) {
-      buffer[n] = L'\0';
-      return true;
-    }
+  size_t length = 0;
+  if (QueryValue(key, name, buffer, &size, &type) &&
+      tw::DecodeStringValue(type, reinterpret_cast<const uint8_t*>(buffer), size, chars, &length)) {
+    buffer[length] = L'\0';
+    return true;
   }
   buffer[0] = L'\0';
   return false;

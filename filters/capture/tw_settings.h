@@ -17,7 +17,8 @@ struct TWSettings {
   int32_t Colorspace = TWColorspace_UYVY;
   int32_t BitsPerPixel = 16;
   int32_t Layout = TWLayout_SideBySideRF;
-  // Follows Layout from construction on, so that a filter without stored settings still delivers.
+  // tw::OutputCountForLayout(Layout) from construction on, so that a filter without stored settings
+  // still delivers.
   int32_t OutputCount = 1;
   int64_t Framerate = 0;
   int32_t Gamma = 10;
@@ -38,8 +39,6 @@ struct TWSettings {
   int32_t LayoutCommanded = 0;
   int32_t SwapEyes = 0;
 };
-
-constexpr int TWOutputCountForLayout(int layout) { return layout == TWLayout_DualStream ? 2 : 1; }
 
 // Device names are moniker display names; anything else counts as no device.
 inline bool TWIsDeviceMoniker(const wchar_t* name) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "formats/format_rules.h"
+#include "formats/picture_numbers.h"
 #include "picture/flip.h"
 
 namespace tw {
@@ -46,10 +48,6 @@ bool ApplyLevelsFlipped(const LevelsTable& table, const LevelsOptions& options, 
 
 }  // namespace
 
-bool IsColorspace422(Colorspace c) {
-  return c == Colorspace::UYVY || c == Colorspace::YUY2 || c == Colorspace::HDYC;
-}
-
 int TargetOutput(StereoLayout layout, bool swapEyes, int eye) {
   if (layout != StereoLayout::DualStream) return 0;
   return (eye != 0) != swapEyes ? 1 : 0;
@@ -80,12 +78,6 @@ bool PlaceEye(StereoLayout layout, bool swapEyes, int eye, VideoPicture* d) {
       return true;
   }
   return false;
-}
-
-bool IsEyeWidthAllowed(Colorspace colorspace, StereoLayout layout, int32_t width) {
-  if (width <= 0) return false;
-  const bool sideBySide = layout == StereoLayout::SideBySideRF || layout == StereoLayout::SideBySideLF;
-  return !(sideBySide && IsColorspace422(colorspace) && (width & 1));
 }
 
 void DeinterlacePicture(VideoPicture* p) {
@@ -122,7 +114,7 @@ bool CopyPictureFlipped(const VideoPicture& s, const VideoPicture& d, bool horiz
 }
 
 EyePath ChooseEyePath(const EyeProcessing& p) {
-  if (!IsColorspace422(p.Space)) return EyePath::Copy;
+  if (!IsPacked422Colorspace(ColorspaceNumber(p.Space))) return EyePath::Copy;
   if (p.Sharpness != 0) return EyePath::SharpenAndLevels;
   if (p.ConvertToITU || p.Gamma != 10 || p.Whitelevel != 0 || p.Blacklevel != 0) return EyePath::Levels;
   return EyePath::Copy;

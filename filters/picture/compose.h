@@ -13,7 +13,8 @@ namespace tw {
 enum class StereoLayout : int32_t { SideBySideRF = 0, SideBySideLF = 1, OverUnderRT = 2, OverUnderLT = 3, DualStream = 4 };
 enum class Colorspace : int32_t { UYVY = 0, YUY2 = 1, HDYC = 2, RGB24 = 3, RGB32 = 4 };
 
-bool IsColorspace422(Colorspace colorspace);
+// The numbers are the contract's (formats/picture_numbers.h ties them); which of them are packed
+// 4:2:2 and which eye widths they allow, formats/format_rules.h says.
 
 // Output (0 "Output 1", 1 "~Output 2") that the eye (0 left, 1 right) goes to.
 int TargetOutput(StereoLayout layout, bool swapEyes, int eye);
@@ -23,10 +24,6 @@ int TargetOutput(StereoLayout layout, bool swapEyes, int eye);
 // macropixel is split; the right half starts at that rounded width.
 // False for an unknown layout or an eye other than 0 or 1.
 bool PlaceEye(StereoLayout layout, bool swapEyes, int eye, VideoPicture* destination);
-
-// Whether a camera width works with the colour space and layout: side by side,
-// an odd 4:2:2 eye width would split the macropixel at the half.
-bool IsEyeWidthAllowed(Colorspace colorspace, StereoLayout layout, int32_t width);
 
 // Keeps the field that holds the top row: stride doubled, height halved.
 void DeinterlacePicture(VideoPicture* picture);

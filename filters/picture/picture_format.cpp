@@ -1,21 +1,7 @@
 #include "picture/picture_format.h"
 
-#include <cstring>
-
 namespace tw {
 namespace {
-
-int32_t ReadInt32(const uint8_t* p) {
-  int32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-uint16_t ReadUInt16(const uint8_t* p) {
-  uint16_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
 
 // Checks that a described plane lies within [buffer, buffer + bufferSize).
 bool PlaneFits(const VideoPicture& p, int plane, const uint8_t* buffer, size_t bufferSize) {
@@ -31,14 +17,13 @@ bool PlaneFits(const VideoPicture& p, int plane, const uint8_t* buffer, size_t b
 }  // namespace
 
 bool ReadFormatFields(FormatKind kind, const uint8_t* block, size_t blockSize, FormatFields* fields) {
-  const size_t needed = kind == FormatKind::VideoInfo ? kVideoInfoHeaderSize : kVideoInfoHeader2Size;
-  const size_t bitmap = kind == FormatKind::VideoInfo ? kVideoInfoBitmapOffset : kVideoInfo2BitmapOffset;
-  if (!block || !fields || blockSize < needed) return false;
-  fields->SourceRight = ReadInt32(block + 8);
-  fields->BitmapWidth = ReadInt32(block + bitmap + 4);
-  fields->BitmapHeight = ReadInt32(block + bitmap + 8);
-  fields->BitCount = ReadUInt16(block + bitmap + 14);
-  fields->Compression = uint32_t(ReadInt32(block + bitmap + 16));
+  VideoFormatFields format;
+  if (!fields || !ReadVideoFormat(kind, block, blockSize, &format)) return false;
+  fields->SourceRight = format.SourceRight;
+  fields->BitmapWidth = format.Bitmap.Width;
+  fields->BitmapHeight = format.Bitmap.Height;
+  fields->BitCount = format.Bitmap.BitCount;
+  fields->Compression = format.Bitmap.Compression;
   return true;
 }
 

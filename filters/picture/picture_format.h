@@ -4,18 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/video_format_block.h"
 #include "picture/video_picture.h"
 
 namespace tw {
-
-enum class FormatKind { VideoInfo, VideoInfo2 };
-
-// Byte layout of the two video format blocks (32-bit and 64-bit alike).
-constexpr size_t kVideoInfoHeaderSize = 88;
-constexpr size_t kVideoInfoHeader2Size = 112;
-constexpr size_t kVideoInfoBitmapOffset = 48;
-constexpr size_t kVideoInfo2BitmapOffset = 72;
-constexpr size_t kBitmapInfoHeaderSize = 40;
 
 // What a picture description reads from a format block.
 struct FormatFields {
@@ -26,8 +18,8 @@ struct FormatFields {
   uint32_t Compression; // biCompression
 };
 
-// Reads the fields from a raw VIDEOINFOHEADER or VIDEOINFOHEADER2 block;
-// false when the block is missing or shorter than its header.
+// Reads the fields from a raw VIDEOINFOHEADER or VIDEOINFOHEADER2 block
+// (ReadVideoFormat); false when the block is missing or shorter than its header.
 bool ReadFormatFields(FormatKind kind, const uint8_t* block, size_t blockSize, FormatFields* fields);
 
 // Fills a descriptor (cleared by the caller; fields already set are kept) from

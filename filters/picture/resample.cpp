@@ -112,7 +112,19 @@ bool ResamplePicture(const VideoPicture& d, const VideoPicture& s) {
       bool ok = plane(d.Plane[0] + y, 2, d.Stride[0], dw, dh, s.Plane[0] + y, 2, s.Stride[0], sw, sh);
       if (sCw > 0) {
         ok &= plane(d.Plane[0] + u, 4, d.Stride[0], dCw, dh, s.Plane[0] + u, 4, s.Stride[0], sCw, sh);
-        ok &= plane(d.Plane[0] + v, 4, d.Stride[0], dCw, dh, s.Plane[0] + v, 4, s.Stride[0], sCw, sh);
+        if (dw % 2 == 0) {
+          ok &= plane(d.Plane[0] + v, 4, d.Stride[0], dCw, dh, s.Plane[0] + v, 4, s.Stride[0], sCw, sh);
+        } else {
+          // An odd width ends on half a macropixel: its row holds the first luma and the first chroma
+          // byte only (Y0 U, or U Y0). V is resampled at the same positions as U, and its last column,
+          // which lies past the row's end, is not written.
+          std::vector<uint8_t> column(size_t(dCw) * size_t(dh));
+          ok &= plane(column.data(), 1, dCw, dCw, dh, s.Plane[0] + v, 4, s.Stride[0], sCw, sh);
+          for (int32_t j = 0; ok && j < dh; ++j) {
+            uint8_t* row = d.Plane[0] + ptrdiff_t(j) * d.Stride[0] + v;
+            for (int32_t i = 0; i < dCw - 1; ++i) row[ptrdiff_t(i) * 4] = column[size_t(j) * size_t(dCw) + size_t(i)];
+          }
+        }
       }
       return ok;
     }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/image_limits.h"
+
 namespace tw {
 
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
@@ -41,9 +43,10 @@ struct VideoPicture {
   uint8_t InterlacedChroma;
 };
 
-// Limits on every picture the module describes, allocates or loads.
-constexpr int32_t kMaxPictureSide = 16384;
-constexpr uint64_t kMaxPictureBytes = uint64_t(256) << 20;
+// Limits on every picture the module describes, allocates or loads: the filter's image limits, which
+// the output format check applies where a format is accepted.
+constexpr int32_t kMaxPictureSide = kMaxImageSide;
+constexpr uint64_t kMaxPictureBytes = kMaxImageBytes;
 
 // True when the sides are within 1..kMaxPictureSide and the given byte count
 // (computed by the caller in 64 bits) is within kMaxPictureBytes.

@@ -78,11 +78,6 @@ TEST(Placement, Rgb24BottomUpOverUnder) {
 }
 
 TEST(Placement, OddSideBySideWidthKeepsWholeMacropixels) {
-  EXPECT_FALSE(IsEyeWidthAllowed(Colorspace::UYVY, StereoLayout::SideBySideLF, 721));
-  EXPECT_FALSE(IsEyeWidthAllowed(Colorspace::YUY2, StereoLayout::SideBySideRF, 721));
-  EXPECT_TRUE(IsEyeWidthAllowed(Colorspace::UYVY, StereoLayout::OverUnderLT, 721));
-  EXPECT_TRUE(IsEyeWidthAllowed(Colorspace::RGB24, StereoLayout::SideBySideLF, 721));
-  EXPECT_TRUE(IsEyeWidthAllowed(Colorspace::HDYC, StereoLayout::DualStream, 720));
   // An output of 1442 pixels: each half is 720 pixels on a macropixel boundary.
   test::PackedPicture out(fourcc::UYVY, 16, 1442, 1);
   VideoPicture right = out.pic;

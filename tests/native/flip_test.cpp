@@ -12,6 +12,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+const char* UnitName(FlipUnit unit) {
+  switch (unit) {
+    case FlipUnit::Rgb24: return "RGB24";
+    case FlipUnit::Rgb32: return "RGB32";
+    case FlipUnit::MacropixelYUY2: return "YUY2";
+    case FlipUnit::MacropixelUYVY: return "UYVY";
+    default: return "none";
+  }
+}
+
 test::PackedPicture Picture(uint32_t fourCC, int32_t bits, int32_t width, int32_t height, const Bytes& bytes,
                             bool bottomUp = false) {
   test::PackedPicture p(fourCC, bits, width, height, 0, bottomUp);
@@ -127,8 +137,59 @@ TEST(CopyRowFlipped, FastMatchesReference) {
         CopyRowFlipped(fast.data(), source.data(), own.data(), units, unit, horizontal);
         reference::CopyRowFlipped(slow.data(), source.data(), own.data(), units, unit, horizontal);
         ASSERT_EQ(Bytes(fast.data(), fast.data() + bytes), Bytes(slow.data(), slow.data() + bytes))
-            << int(unit) << " " << units << " " << horizontal;
+            << UnitName(unit) << " " << units << " units" << (horizontal ? " mirrored" : "");
       }
+}
+
+// Each row operation of the fast flips against its scalar twin, at widths around the 4-unit steps.
+TEST(FlipRows, FastMatchesReference) {
+  std::mt19937 rng(17);
+  for (FlipUnit unit : {FlipUnit::Rgb24, FlipUnit::Rgb32, FlipUnit::MacropixelYUY2, FlipUnit::MacropixelUYVY})
+    for (int32_t units = 0; units < 42; ++units) {
+      const size_t bytes = size_t(units) * size_t(FlipUnitBytes(unit));
+      test::TightBuffer a(bytes + 1), b(bytes + 1), ra(bytes + 1), rb(bytes + 1);
+      for (size_t i = 0; i <= bytes; ++i) a.data()[i] = ra.data()[i] = uint8_t(rng());
+      for (size_t i = 0; i <= bytes; ++i) b.data()[i] = rb.data()[i] = uint8_t(rng());
+      auto same = [&](const char* what) {
+        ASSERT_EQ(Bytes(a.data(), a.data() + bytes + 1), Bytes(ra.data(), ra.data() + bytes + 1))
+            << what << " " << UnitName(unit) << " " << units << " units";
+        ASSERT_EQ(Bytes(b.data(), b.data() + bytes + 1), Bytes(rb.data(), rb.data() + bytes + 1))
+            << what << " " << UnitName(unit) << " " << units << " units";
+      };
+      MirrorRow(a.data(), units, unit);
+      reference::MirrorRow(ra.data(), units, unit);
+      same("mirror");
+      ExchangeRows(a.data(), b.data(), units, unit);
+      reference::ExchangeRows(ra.data(), rb.data(), units, unit);
+      same("exchange");
+      ExchangeRowsMirrored(a.data(), b.data(), units, unit);
+      reference::ExchangeRowsMirrored(ra.data(), rb.data(), units, unit);
+      same("exchange mirrored");
+    }
+}
+
+TEST(FlipPicture, FastMatchesReference) {
+  std::mt19937 rng(23);
+  struct Format {
+    uint32_t fourCC;
+    int32_t bits;
+  };
+  const Format formats[] = {{fourcc::RGB, 24}, {fourcc::RGB, 32}, {fourcc::YUY2, 16}, {fourcc::UYVY, 16}};
+  for (const Format& f : formats)
+    for (int32_t width : {1, 2, 6, 8, 9, 16, 17, 33})
+      for (int32_t height : {1, 2, 3, 4})
+        for (bool bottomUp : {false, true})
+          for (int flips = 1; flips < 4; ++flips) {
+            const int32_t rowBytes = width * f.bits / 8 + 2;
+            test::PackedPicture fast(f.fourCC, f.bits, width, height, rowBytes, bottomUp);
+            test::PackedPicture slow(f.fourCC, f.bits, width, height, rowBytes, bottomUp);
+            fast.Fill(rng);
+            std::memcpy(slow.buffer.data(), fast.buffer.data(), fast.buffer.size());
+            FlipPicture(fast.pic, flips & 1, flips & 2);
+            reference::FlipPicture(slow.pic, flips & 1, flips & 2);
+            ASSERT_EQ(fast.Bytes(), slow.Bytes()) << f.fourCC << " " << width << "x" << height << " flips " << flips
+                                                  << (bottomUp ? " bottom-up" : "");
+          }
 }
 
 }  // namespace

@@ -167,5 +167,33 @@ TEST(ResamplePicture, ChannelsByFormat) {
   EXPECT_FALSE(ResamplePicture(empty, src.pic));
 }
 
+TEST(ResamplePicture, OddPackedWidthEndsInsideTheRow) {
+  // Each row ends on half a macropixel: two bytes for one pixel, no room for its V. The tight buffer
+  // catches a write past the last row's end; a wider row shows what lands past each row's end.
+  for (uint32_t fourCC : {fourcc::YUY2, fourcc::UYVY, fourcc::HDYC}) {
+    SCOPED_TRACE(fourCC == fourcc::YUY2 ? "YUY2" : fourCC == fourcc::UYVY ? "UYVY" : "HDYC");
+    test::PackedPicture src(fourCC, 16, 2, 1), dst(fourCC, 16, 1, 1);
+    const Bytes in = {10, 20, 30, 40};
+    std::memcpy(src.buffer.data(), in.data(), in.size());
+    ASSERT_TRUE(ResamplePicture(dst.pic, src.pic));
+    EXPECT_EQ(dst.Bytes(), (Bytes{10, 20})) << "the first luma and chroma byte of the macropixel";
+
+    test::PackedPicture wide(fourCC, 16, 6, 3), out(fourCC, 16, 3, 2, 8);
+    std::mt19937 rng(7);
+    wide.Fill(rng);
+    std::memset(out.buffer.data(), 0xEE, out.buffer.size());
+    ASSERT_TRUE(ResamplePicture(out.pic, wide.pic));
+    for (int32_t r = 0; r < 2; ++r) {
+      EXPECT_EQ(out.Row(r)[6], 0xEE) << "row " << r;
+      EXPECT_EQ(out.Row(r)[7], 0xEE) << "row " << r;
+    }
+    // The whole macropixel's V is the same as at an even width that resamples V at those positions.
+    test::PackedPicture even(fourCC, 16, 4, 2);
+    ASSERT_TRUE(ResamplePicture(even.pic, wide.pic));
+    const int v = fourCC == fourcc::YUY2 ? 3 : 2;
+    EXPECT_NE(out.Row(0)[v], 0xEE);
+  }
+}
+
 }  // namespace
 }  // namespace tw

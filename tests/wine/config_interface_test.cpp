@@ -189,19 +189,24 @@ TEST_F(ConfigInterface, BitsPerPixelFollowTheColourSpace) {
   }
 }
 
-TEST_F(ConfigInterface, OutputFormatChecksTheImageIn64Bits) {
+// The output picture of the layout within the image limits that the picture code describes: each
+// side at most 16384, at most 256 MiB.
+TEST_F(ConfigInterface, OutputFormatChecksTheImageLimitsIn64Bits) {
   struct Case {
     Format format;
     HRESULT expected;
   };
   const Case cases[] = {
-      {{23170, 23170, 4, TWLayout_DualStream, 0}, S_OK},         // just under 2 GB per output
-      {{23170, 23170, 4, TWLayout_SideBySideRF, 0}, E_INVALIDARG},  // doubled, it no longer fits
-      {{23170, 23170, 4, TWLayout_OverUnderLT, 0}, E_INVALIDARG},
+      {{16384, 4096, 4, TWLayout_DualStream, 0}, S_OK},          // 256 MiB per output
+      {{16384, 4097, 4, TWLayout_DualStream, 0}, E_INVALIDARG},  // one row more
+      {{8192, 4096, 4, TWLayout_SideBySideRF, 0}, S_OK},
+      {{16384, 4096, 4, TWLayout_SideBySideRF, 0}, E_INVALIDARG},  // doubled, it no longer fits
+      {{16384, 4096, 4, TWLayout_OverUnderLT, 0}, E_INVALIDARG},
+      {{16386, 2, 4, TWLayout_DualStream, 0}, E_INVALIDARG},  // a side past the limit
       {{0x7FFFFFFF, 2, 4, TWLayout_DualStream, 0}, E_INVALIDARG},
       {{-0x7FFFFFFF, -0x7FFFFFFF, 0, TWLayout_DualStream, 0}, E_INVALIDARG},
-      {{26755, 26754, 3, 9, 0}, E_INVALIDARG},  // fits only without the rows' padding to 4 bytes
-      {{26752, 26754, 3, 9, 0}, S_OK},
+      {{16382, 5462, 3, 9, 0}, E_INVALIDARG},  // fits only without the rows' padding to 4 bytes
+      {{16380, 5461, 3, 9, 0}, S_OK},
       {{0, 0, 0, 0, 0}, S_OK},
   };
   for (const Case& c : cases) {
@@ -222,8 +227,8 @@ TEST_F(ConfigInterface, PersistedRecordUsesTheSameCheck) {
     HRESULT expected;
   };
   const Case cases[] = {
-      {TWLayout_DualStream, 23170, 23170, 4, 32, S_OK},
-      {TWLayout_SideBySideRF, 23170, 23170, 4, 32, E_INVALIDARG},
+      {TWLayout_DualStream, 16384, 4096, 4, 32, S_OK},
+      {TWLayout_SideBySideRF, 16384, 4096, 4, 32, E_INVALIDARG},
       {TWLayout_SideBySideRF, 641, 480, 0, 16, E_INVALIDARG},
       {TWLayout_SideBySideRF, 641, 480, 3, 24, S_OK},
   };
@@ -354,7 +359,7 @@ TEST_F(ConfigInterface, SetLayoutCommand) {
   EXPECT_EQ(ids, (std::vector<std::wstring>{L"Input 1", L"Input 2", L"Output 1", L"~Output 2"}));
 
   // A layout the format check refuses leaves the flag as it was and returns the refusal.
-  ASSERT_EQ(SetFormat({23170, 23170, 4, TWLayout_DualStream, 0}), S_OK);
+  ASSERT_EQ(SetFormat({16384, 4096, 4, TWLayout_DualStream, 0}), S_OK);
   layout = TWLayout_SideBySideLF;
   EXPECT_EQ(config->Command(TWCommand_SetLayout, &layout), E_INVALIDARG);
   EXPECT_EQ(OutputFormat().layout, TWLayout_DualStream);

@@ -1,5 +1,7 @@
 #include "test_devices_client.h"
 
+#include <climits>
+
 #include "support/tw_library.h"
 
 namespace {
@@ -29,6 +31,36 @@ TestDevices::TestDevices() : m_module(LoadLibraryW(BesideProgram(L"TwTestDevices
   m_readLog = Export<twdev::TwDevReadLogFn>(m_module, "TwDevReadLog");
   m_clearLog = Export<twdev::TwDevClearLogFn>(m_module, "TwDevClearLog");
   m_liveObjects = Export<twdev::TwDevLiveObjectsFn>(m_module, "TwDevLiveObjects");
+  m_configureControl = Export<twdev::TwDevConfigureControlFn>(m_module, "TwDevConfigureControl");
+  m_setControl = Export<twdev::TwDevSetControlFn>(m_module, "TwDevSetControl");
+  m_getControl = Export<twdev::TwDevGetControlFn>(m_module, "TwDevGetControl");
+  m_offerControls = Export<twdev::TwDevOfferControlsFn>(m_module, "TwDevOfferControls");
+  m_resetControls = Export<twdev::TwDevResetControlsFn>(m_module, "TwDevResetControls");
+}
+
+HRESULT TestDevices::ConfigureControl(int camera, int kind, long property, const twdev::TwDevControlConfig& config) {
+  return m_configureControl ? m_configureControl(twdev::kCameras[camera].instance, kind, property, &config) : E_FAIL;
+}
+
+HRESULT TestDevices::SetControl(int camera, int kind, long property, long value, long flags) {
+  return m_setControl ? m_setControl(twdev::kCameras[camera].instance, kind, property, value, flags) : E_FAIL;
+}
+
+HRESULT TestDevices::GetControl(int camera, int kind, long property, long* value, long* flags) {
+  return m_getControl ? m_getControl(twdev::kCameras[camera].instance, kind, property, value, flags) : E_FAIL;
+}
+
+long TestDevices::ControlValue(int camera, int kind, long property) {
+  long value = 0, flags = 0;
+  return SUCCEEDED(GetControl(camera, kind, property, &value, &flags)) ? value : LONG_MIN;
+}
+
+HRESULT TestDevices::OfferControls(int camera, bool procAmp, bool cameraControl) {
+  return m_offerControls ? m_offerControls(twdev::kCameras[camera].instance, procAmp, cameraControl) : E_FAIL;
+}
+
+void TestDevices::ResetControls() {
+  if (m_resetControls) m_resetControls();
 }
 
 HRESULT TestDevices::Register() {

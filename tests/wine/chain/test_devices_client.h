@@ -26,6 +26,16 @@ class TestDevices {
   void ClearLog();
   int LiveObjects(int camera);
 
+  // Image and camera-control properties (kind twdev::TwDevKindProcAmp or TwDevKindCameraControl).
+  HRESULT ConfigureControl(int camera, int kind, long property, const twdev::TwDevControlConfig& config);
+  // A change "from the device side", as its automatic mode or another program would make it.
+  HRESULT SetControl(int camera, int kind, long property, long value, long flags);
+  HRESULT GetControl(int camera, int kind, long property, long* value, long* flags);
+  // The control value, or LONG_MIN when it cannot be read.
+  long ControlValue(int camera, int kind, long property);
+  HRESULT OfferControls(int camera, bool procAmp, bool cameraControl);
+  void ResetControls();
+
   // The camera's moniker display name as the system device enumerator lists it ("" when it is not).
   static std::wstring DisplayName(int camera);
 
@@ -37,4 +47,9 @@ class TestDevices {
   twdev::TwDevReadLogFn m_readLog = nullptr;
   twdev::TwDevClearLogFn m_clearLog = nullptr;
   twdev::TwDevLiveObjectsFn m_liveObjects = nullptr;
+  twdev::TwDevConfigureControlFn m_configureControl = nullptr;
+  twdev::TwDevSetControlFn m_setControl = nullptr;
+  twdev::TwDevGetControlFn m_getControl = nullptr;
+  twdev::TwDevOfferControlsFn m_offerControls = nullptr;
+  twdev::TwDevResetControlsFn m_resetControls = nullptr;
 };

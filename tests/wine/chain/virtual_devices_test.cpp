@@ -190,3 +190,49 @@ TEST_F(TestDevicesFixture, DemultiplexerStandInMakesOutputsBeforeItIsInAGraph) {
 }
 
 }  // namespace
+
+// The cameras' image and camera-control properties, as the capture filter's mirroring drives them.
+TEST_F(TestDevicesFixture, CameraControlsHaveRangesAutoModesAndALog) {
+  TestDevices& devices = TestDevices::Get();
+  devices.ResetControls();
+  twdev::TwDevControlConfig zoom{TRUE, 10, 400, 2, 100, 2, 0, 0};
+  ASSERT_EQ(devices.ConfigureControl(1, twdev::TwDevKindCameraControl, 3, zoom), S_OK);
+  ComPtr<IBaseFilter> camera = BindCamera(1);
+  ASSERT_TRUE(camera);
+  ComPtr<IAMVideoProcAmp> procAmp;
+  ComPtr<IAMCameraControl> control;
+  ASSERT_EQ(camera->QueryInterface(IID_IAMVideoProcAmp, procAmp.AsVoidOut()), S_OK);
+  ASSERT_EQ(camera->QueryInterface(IID_IAMCameraControl, control.AsVoidOut()), S_OK);
+
+  long min = 0, max = 0, step = 0, def = 0, caps = 0, value = 0, flags = 0;
+  EXPECT_EQ(procAmp->GetRange(VideoProcAmp_Gain, &min, &max, &step, &def, &caps), S_OK);
+  EXPECT_EQ(std::vector<long>({min, max, step, def, caps}), std::vector<long>({0, 255, 1, 128, 3}));
+  EXPECT_EQ(control->GetRange(CameraControl_Zoom, &min, &max, &step, &def, &caps), S_OK);
+  EXPECT_EQ(std::vector<long>({min, max, step, def, caps}), std::vector<long>({10, 400, 2, 100, 2}));
+  EXPECT_EQ(procAmp->GetRange(55, &min, &max, &step, &def, &caps), E_PROP_ID_UNSUPPORTED);
+
+  EXPECT_EQ(procAmp->Set(VideoProcAmp_Brightness, 50, VideoProcAmp_Flags_Manual), S_OK);
+  EXPECT_EQ(procAmp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
+  EXPECT_EQ(std::make_pair(value, flags), std::make_pair(50L, 2L));
+  EXPECT_EQ(procAmp->Set(VideoProcAmp_Brightness, 300, VideoProcAmp_Flags_Manual), E_INVALIDARG) << "out of range";
+  EXPECT_EQ(procAmp->Set(VideoProcAmp_Brightness, 0, VideoProcAmp_Flags_Auto), S_OK);
+  EXPECT_EQ(procAmp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
+  EXPECT_EQ(std::make_pair(value, flags), std::make_pair(77L, 1L)) << "auto mode settles on its own value";
+  EXPECT_EQ(control->Set(CameraControl_Focus, 0, 4), S_OK);
+  EXPECT_EQ(control->Get(CameraControl_Focus, &value, &flags), S_OK);
+  EXPECT_EQ(std::make_pair(value, flags), std::make_pair(77L, 2L)) << "one push, then manual";
+
+  // A change made on the device itself reaches the interface and is not logged.
+  devices.ClearLog();
+  ASSERT_EQ(devices.SetControl(1, twdev::TwDevKindCameraControl, CameraControl_Pan, 7, 1), S_OK);
+  EXPECT_EQ(control->Get(CameraControl_Pan, &value, &flags), S_OK);
+  EXPECT_EQ(std::make_pair(value, flags), std::make_pair(7L, 1L));
+  EXPECT_EQ(devices.Log(), std::vector<std::wstring>{L"TwVirtualCamB CameraControl Get 0"});
+  EXPECT_EQ(devices.ControlValue(0, twdev::TwDevKindCameraControl, CameraControl_Pan), 128) << "cameras are apart";
+
+  devices.OfferControls(0, false, true);
+  ComPtr<IBaseFilter> other = BindCamera(0);
+  ComPtr<IAMVideoProcAmp> none;
+  EXPECT_EQ(other->QueryInterface(IID_IAMVideoProcAmp, none.AsVoidOut()), E_NOINTERFACE);
+  devices.ResetControls();
+}

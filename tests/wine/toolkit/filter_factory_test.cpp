@@ -11,6 +11,7 @@
 #include "app/toolkit/filter_factory.h"
 #include "app/winkit/guid_text.h"
 #include "chain/test_devices_client.h"
+#include "fake_monikers.h"
 #include "log_capture.h"
 #include "shared/tw_guids.h"
 #include "support/tw_library.h"
@@ -155,15 +156,53 @@ TEST(FilterLists, VideoInputDevicesSortedWithBothSameNamedCameras) {
     for (const auto& f : list) EXPECT_EQ(f->Id.front(), L'{') << Narrow(f->Name) << ": the CLSID of the device";
 }
 
+// Wine's compression-manager codecs are kept by their moniker display name; filters registered in the
+// category (the test encoders) by their class identifier.
 TEST(FilterLists, CompressorsAreKeptByMonikerAndSorted) {
     TDSFilterList list = CategoryList(CLSID_VideoCompressorCategory);
-    ASSERT_FALSE(list.empty());
+    size_t codecs = 0;
     for (size_t i = 1; i < list.size(); ++i) EXPECT_LE(CompareFilterNames(*list[i - 1], *list[i]), 0);
     for (const auto& f : list) {
-        EXPECT_EQ(f->Id.rfind(L"@device:cm", 0), 0u) << Narrow(f->Id);
-        EXPECT_TRUE(IsEqualGUID(f->GetCLSID(), GUID_NULL));
-        EXPECT_TRUE(f->CreateInstance()) << Narrow(f->Name);
+        if (f->Id.rfind(L"@device:cm", 0) == 0) {
+            ++codecs;
+            EXPECT_TRUE(IsEqualGUID(f->GetCLSID(), GUID_NULL));
+            EXPECT_TRUE(f->CreateInstance()) << Narrow(f->Name);
+        } else {
+            EXPECT_FALSE(IsEqualGUID(f->GetCLSID(), GUID_NULL)) << Narrow(f->Name);
+        }
     }
+    EXPECT_GE(codecs, 3u) << "Wine's three video codecs";
+}
+
+// Names are trimmed, entries without a name, device or class identifier are logged and left out, a
+// moniker without a property bag silently; adjacent true duplicates collapse, same names stay.
+TEST(FilterLists, EnumerationRules) {
+    using Bag = std::map<std::wstring, std::wstring>;
+    const std::wstring cm = L"@device:cm:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\xcod";
+    const std::wstring sw = L"@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\";
+    std::vector<FakeDevice> devices = {
+        {Bag{{L"FriendlyName", L"Codec X"}}, cm},
+        {Bag{{L"FriendlyName", L"  Zeta  "}, {L"CLSID", L"{11111111-0000-0000-0000-000000000001}"}}, sw + L"z1"},
+        {Bag{{L"CLSID", L"{11111111-0000-0000-0000-000000000009}"}}, sw + L"noname"},
+        {Bag{{L"FriendlyName", L"Codec X"}}, cm},
+        {Bag{{L"FriendlyName", L"NoClsid"}}, sw + L"noclsid"},
+        {std::nullopt, sw + L"nobag"},
+        {Bag{{L"FriendlyName", L"Zeta"}, {L"CLSID", L"{11111111-0000-0000-0000-000000000002}"}}, sw + L"z2"},
+        {Bag{{L"FriendlyName", L"G"}, {L"CLSID", L"{11111111-0000-0000-0000-000000000003}"}}, std::nullopt},
+        {Bag{{L"FriendlyName", L"alpha"}, {L"CLSID", L"{11111111-0000-0000-0000-000000000004}"}}, sw + L"a"},
+    };
+    LogCapture log;
+    auto monikers = ComPtr<IEnumMoniker>::Adopt(CreateFakeMonikerEnumerator(devices));
+    TDSFilterList list = CreateFilterList(monikers.Get());
+    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{L"  Could not get filter name.",
+                                                      L"  Could not get CLSID for 'NoClsid'.",
+                                                      L"  Could not get device for 'G'."}));
+    ASSERT_EQ(Names(list), (std::vector<std::wstring>{L"alpha", L"Codec X", L"Zeta", L"Zeta"}));
+    EXPECT_EQ(list[1]->Id, cm);
+    std::vector<std::wstring> zetaIds = {list[2]->Id, list[3]->Id};
+    std::sort(zetaIds.begin(), zetaIds.end());
+    EXPECT_EQ(zetaIds, (std::vector<std::wstring>{L"{11111111-0000-0000-0000-000000000001}",
+                                                   L"{11111111-0000-0000-0000-000000000002}"}));
 }
 
 TEST(FilterLists, NamesCompareUpperCased) {

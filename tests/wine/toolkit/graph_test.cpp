@@ -163,6 +163,21 @@ TEST(GraphCore, SeeksAndPositions) {
     EXPECT_EQ(g.graph.GetState(), State_Running);
 }
 
+// Without a frame duration (no video renderer) a step seeks one frame on in frame units, which Wine's
+// graph manager does not take: the step pauses the graph and queues the state event, then raises.
+TEST(GraphCore, StepForwardPausesQueuesTheStateEventAndSteps) {
+    PlayingGraph g;
+    ASSERT_TRUE(SUCCEEDED(g.graph.Run()));
+    EXPECT_EQ(MessageOf<EMediaSeeking>([&] { g.graph.StepForward(); }), L"Could not set time format!");
+    EXPECT_EQ(g.graph.GetState(), State_Paused);
+    LONG_PTR p1 = -1, p2 = -1;
+    EXPECT_EQ(g.NextEvent(p1, p2), EC_GRAPH_STATE);
+    EXPECT_EQ(p1, State_Paused);
+    // The seek recorder seeks backwards and absolutely: both steps count as possible.
+    EXPECT_TRUE(g.graph.CanStepBackward());
+    EXPECT_TRUE(g.graph.CanStepForward());
+}
+
 TEST(GraphCore, BurstOfAsyncSeeksLeavesOneSleepAndTheLastSeek) {
     PlayingGraph g;
     LogCapture log;

@@ -11,6 +11,7 @@
 #include "app/toolkit/file_version.h"
 #include "app/toolkit/icon_utils.h"
 #include "app/toolkit/localization.h"
+#include "app/toolkit/media_foundation.h"
 #include "app/toolkit/windows_version.h"
 #include "log_capture.h"
 
@@ -151,6 +152,21 @@ TEST(Elevation, WineProcessesAreElevatedSoTheObjectIsMadeInProcess) {
     CoUninitialize();
 }
 
+// (Wine's own enhanced video renderer is never asked: its display control service crashes there.)
+TEST(MediaTypes, VideoDisplayControlOnlyFromARendererThatOffersIt) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    {
+        ComPtr<IMFVideoDisplayControl> control;
+        GetVideoDisplayControl(nullptr, control);
+        EXPECT_FALSE(control);
+        ComPtr<IBaseFilter> tee;
+        ASSERT_EQ(CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, tee.AsVoidOut()), S_OK);
+        GetVideoDisplayControl(tee.Get(), control);
+        EXPECT_FALSE(control);
+    }
+    CoUninitialize();
+}
+
 TEST(Icons, ScaledSizeAndOffset) {
     struct Case {
         int size, ppi, result, offset;
@@ -232,6 +248,12 @@ TEST(Icons, PicksTheNearestSizeAndTheDepthAsked) {
     HICON picked32 = PickIconImage(only8, 32, 32);
     EXPECT_FALSE(picked32) << "depth 32 should pick the 32-pixel 32-bit image";
     if (picked32) DestroyIcon(picked32);
+
+    // The display of the Wine prefix has 32 bits, and a Windows 7 version counts as 32 too.
+    HICON loaded = LoadIconImage(file, 32);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(IconBitCount(loaded), 32);
+    DestroyIcon(loaded);
 
     HICON full32 = PickIconImage(file, 32, 32);
     ASSERT_TRUE(full32);

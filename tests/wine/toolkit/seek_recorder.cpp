@@ -37,17 +37,33 @@ STDMETHODIMP SeekRecorder::CheckCapabilities(DWORD* capabilities) {
     return S_OK;
 }
 STDMETHODIMP SeekRecorder::IsFormatSupported(const GUID* format) {
-    return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+    return format && (*format == TIME_FORMAT_MEDIA_TIME || *format == TIME_FORMAT_FRAME) ? S_OK : S_FALSE;
 }
 STDMETHODIMP SeekRecorder::QueryPreferredFormat(GUID* format) {
     if (!format) return E_POINTER;
     *format = TIME_FORMAT_MEDIA_TIME;
     return S_OK;
 }
-STDMETHODIMP SeekRecorder::GetTimeFormat(GUID* format) { return QueryPreferredFormat(format); }
-STDMETHODIMP SeekRecorder::IsUsingTimeFormat(const GUID* format) { return IsFormatSupported(format); }
+STDMETHODIMP SeekRecorder::GetTimeFormat(GUID* format) {
+    if (!format) return E_POINTER;
+    CAutoLock guard(&m_positionsLock);
+    *format = m_frames ? TIME_FORMAT_FRAME : TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+STDMETHODIMP SeekRecorder::IsUsingTimeFormat(const GUID* format) {
+    if (!format) return E_POINTER;
+    CAutoLock guard(&m_positionsLock);
+    return *format == (m_frames ? TIME_FORMAT_FRAME : TIME_FORMAT_MEDIA_TIME) ? S_OK : S_FALSE;
+}
 STDMETHODIMP SeekRecorder::SetTimeFormat(const GUID* format) {
-    return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+    if (!format || IsFormatSupported(format) != S_OK) return E_INVALIDARG;
+    CAutoLock guard(&m_positionsLock);
+    m_frames = *format == TIME_FORMAT_FRAME;
+    return S_OK;
+}
+bool SeekRecorder::UsingFrames() {
+    CAutoLock guard(&m_positionsLock);
+    return m_frames;
 }
 STDMETHODIMP SeekRecorder::GetDuration(LONGLONG* duration) {
     if (!duration) return E_POINTER;

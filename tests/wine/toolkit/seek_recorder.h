@@ -1,5 +1,5 @@
 // Test filter without pins that a graph manager counts as a renderer and seeks: it records every
-// position it is given and reports a fixed duration.
+// position it is given and reports a fixed duration. It seeks in media time and in frames.
 #pragma once
 
 #include <vector>
@@ -19,8 +19,9 @@ public:
     int GetPinCount() override { return 0; }
     CBasePin* GetPin(int) override { return nullptr; }
 
-    // The current positions given so far.
+    // The current positions given so far, each in the time format set when it came.
     std::vector<LONGLONG> Positions();
+    bool UsingFrames();
 
     STDMETHODIMP GetCapabilities(DWORD* capabilities) override;
     STDMETHODIMP CheckCapabilities(DWORD* capabilities) override;
@@ -49,4 +50,5 @@ private:
     std::vector<LONGLONG> m_positions;
     LONGLONG m_current = 0;
     LONGLONG m_stop = kDuration;
+    bool m_frames = false;
 };

@@ -1,6 +1,5 @@
-#include "picture/flip.h"
-
-#include <algorithm>
+// The fast flips: SSE2 for the 4-byte units (RGB32 and the 4:2:2 macropixels), four units a step;
+// RGB24 and the rest of each row go through the scalar reference (flip_reference.cpp).
 #include <cstddef>
 #include <cstring>
 
@@ -8,70 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "picture/flip.h"
+
 namespace tw {
 namespace {
-
-int UnitBytes(FlipUnit unit) {
-  switch (unit) {
-    case FlipUnit::Rgb24: return 3;
-    case FlipUnit::Rgb32:
-    case FlipUnit::MacropixelYUY2:
-    case FlipUnit::MacropixelUYVY: return 4;
-    default: return 0;
-  }
-}
-
-// Byte positions of the two lumas of a macropixel (equal for RGB: no exchange).
-void LumaPositions(FlipUnit unit, int* first, int* second) {
-  *first = *second = 0;
-  if (unit == FlipUnit::MacropixelYUY2) *first = 0, *second = 2;
-  if (unit == FlipUnit::MacropixelUYVY) *first = 1, *second = 3;
-}
-
-// Number of bytes of a unit that move.
-int MovedBytes(FlipUnit unit) { return unit == FlipUnit::Rgb32 ? 3 : UnitBytes(unit); }
-
-// Exchanges unit a and unit b, mirroring each (its lumas exchanged).
-void SwapUnitsMirrored(uint8_t* a, uint8_t* b, FlipUnit unit) {
-  const int moved = MovedBytes(unit);
-  uint8_t ta[4], tb[4];
-  std::memcpy(ta, a, moved);
-  std::memcpy(tb, b, moved);
-  int y0, y1;
-  LumaPositions(unit, &y0, &y1);
-  std::swap(ta[y0], ta[y1]);
-  std::swap(tb[y0], tb[y1]);
-  std::memcpy(a, tb, moved);
-  std::memcpy(b, ta, moved);
-}
-
-void MirrorUnitInPlace(uint8_t* a, FlipUnit unit) {
-  int y0, y1;
-  LumaPositions(unit, &y0, &y1);
-  std::swap(a[y0], a[y1]);
-}
-
-void MirrorRowInPlace(uint8_t* row, int32_t units, FlipUnit unit) {
-  const int bytes = UnitBytes(unit);
-  for (int32_t k = 0; k < units / 2; ++k)
-    SwapUnitsMirrored(row + ptrdiff_t(k) * bytes, row + ptrdiff_t(units - 1 - k) * bytes, unit);
-  if (units % 2) MirrorUnitInPlace(row + ptrdiff_t(units / 2) * bytes, unit);
-}
-
-void SwapRows(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
-  if (unit != FlipUnit::Rgb32) {
-    std::swap_ranges(a, a + ptrdiff_t(units) * UnitBytes(unit), b);
-    return;
-  }
-  for (int32_t k = 0; k < units; ++k) std::swap_ranges(a + 4 * k, a + 4 * k + 3, b + 4 * k);
-}
-
-// Rows a and b exchanged and both mirrored.
-void SwapRowsMirrored(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
-  const int bytes = UnitBytes(unit);
-  for (int32_t k = 0; k < units; ++k)
-    SwapUnitsMirrored(a + ptrdiff_t(k) * bytes, b + ptrdiff_t(units - 1 - k) * bytes, unit);
-}
 
 #if defined(__SSE2__)
 
@@ -139,59 +78,40 @@ int32_t SwapRowsRgb32Fast(uint8_t* rowA, uint8_t* rowB, int32_t units) {
 
 bool FourByteUnit(FlipUnit unit) { return unit != FlipUnit::Rgb24 && unit != FlipUnit::None; }
 
+}  // namespace
+
 void MirrorRow(uint8_t* row, int32_t units, FlipUnit unit) {
 #if defined(__SSE2__)
   if (FourByteUnit(unit)) {
     const int32_t done = MirrorRowFast(row, units, unit);
-    MirrorRowInPlace(row + ptrdiff_t(done) * 4, units - 2 * done, unit);
+    reference::MirrorRow(row + ptrdiff_t(done) * 4, units - 2 * done, unit);
     return;
   }
 #endif
-  MirrorRowInPlace(row, units, unit);
+  reference::MirrorRow(row, units, unit);
 }
 
 void ExchangeRowsMirrored(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
 #if defined(__SSE2__)
   if (FourByteUnit(unit)) {
+    // Units done..units-1 of a pair with units units-1-done..0 of b.
     const int32_t done = SwapRowsMirroredFast(a, b, units, unit);
-    const int bytes = 4;
-    for (int32_t t = done; t < units; ++t)
-      SwapUnitsMirrored(a + ptrdiff_t(t) * bytes, b + ptrdiff_t(units - 1 - t) * bytes, unit);
+    reference::ExchangeRowsMirrored(a + ptrdiff_t(done) * 4, b, units - done, unit);
     return;
   }
 #endif
-  SwapRowsMirrored(a, b, units, unit);
+  reference::ExchangeRowsMirrored(a, b, units, unit);
 }
 
 void ExchangeRows(uint8_t* a, uint8_t* b, int32_t units, FlipUnit unit) {
 #if defined(__SSE2__)
   if (unit == FlipUnit::Rgb32) {
     const int32_t done = SwapRowsRgb32Fast(a, b, units);
-    SwapRows(a + ptrdiff_t(done) * 4, b + ptrdiff_t(done) * 4, units - done, unit);
+    reference::ExchangeRows(a + ptrdiff_t(done) * 4, b + ptrdiff_t(done) * 4, units - done, unit);
     return;
   }
 #endif
-  SwapRows(a, b, units, unit);
-}
-
-}  // namespace
-
-FlipUnit FlipUnitOf(const VideoPicture& p) {
-  switch (p.FourCC) {
-    case fourcc::RGB:
-      if (p.PixelStep[0] == 3) return FlipUnit::Rgb24;
-      if (p.PixelStep[0] == 4) return FlipUnit::Rgb32;
-      return FlipUnit::None;
-    case fourcc::YUY2: return FlipUnit::MacropixelYUY2;
-    case fourcc::UYVY:
-    case fourcc::HDYC: return FlipUnit::MacropixelUYVY;
-    default: return FlipUnit::None;
-  }
-}
-
-int32_t FlipUnitsPerRow(const VideoPicture& p, FlipUnit unit) {
-  if (unit == FlipUnit::MacropixelYUY2 || unit == FlipUnit::MacropixelUYVY) return p.Width / 2;
-  return unit == FlipUnit::None ? 0 : p.Width;
+  reference::ExchangeRows(a, b, units, unit);
 }
 
 void FlipPicture(const VideoPicture& p, bool horizontal, bool vertical) {
@@ -213,29 +133,10 @@ void FlipPicture(const VideoPicture& p, bool horizontal, bool vertical) {
   if (horizontal && p.Height % 2) MirrorRow(row(p.Height / 2), units, unit);
 }
 
-namespace reference {
-
-void CopyRowFlipped(uint8_t* dst, const uint8_t* source, const uint8_t* own, int32_t units, FlipUnit unit,
-                    bool horizontal) {
-  const int bytes = UnitBytes(unit);
-  if (bytes == 0) return;
-  int y0, y1;
-  LumaPositions(unit, &y0, &y1);
-  for (int32_t k = 0; k < units; ++k) {
-    const uint8_t* from = source + ptrdiff_t(horizontal ? units - 1 - k : k) * bytes;
-    uint8_t* to = dst + ptrdiff_t(k) * bytes;
-    std::memcpy(to, from, bytes);
-    if (horizontal) std::swap(to[y0], to[y1]);
-    if (unit == FlipUnit::Rgb32) to[3] = own[ptrdiff_t(k) * 4 + 3];
-  }
-}
-
-}  // namespace reference
-
 void CopyRowFlipped(uint8_t* dst, const uint8_t* source, const uint8_t* own, int32_t units, FlipUnit unit,
                     bool horizontal) {
   if (!horizontal && unit != FlipUnit::Rgb32) {
-    std::memcpy(dst, source, size_t(units) * UnitBytes(unit));
+    std::memcpy(dst, source, size_t(units) * FlipUnitBytes(unit));
     return;
   }
 #if defined(__SSE2__)
