@@ -171,10 +171,10 @@ void TStereoLivePlaybackGraph::BuildCaptureGraph(const TCaptureFormat* format) {
     if (IntermediateFilter) throw ECreateGraph(L"Could not connect intermediate filter!");
 
     if (UsePrismat) {
-        // The viewing-method filter ("Prm.dll" beside the program) is not part of this system.
-        throw EAddPrismatFilter(L"Could not add 'Prismat' to graph!");
+        InsertPrismat(nullptr, nullptr, nullptr, nullptr);
+    } else {
+        TakeGraphInterfaces();
     }
-    TakeGraphInterfaces();
     if (teeCapture) AddRecordingBranch(teeCapture.Get());
 }
 

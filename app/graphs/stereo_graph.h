@@ -6,6 +6,7 @@
 
 #include "app/graphs/graph_exceptions_stereo.h"
 #include "app/graphs/portable/stereo_layouts.h"
+#include "app/graphs/viewing_method_interfaces.h"
 #include "app/toolkit/graph.h"
 
 // {DAF77710-F288-4AC9-8A3A-F849613C3D4F}: the multi-view format of other stereo filters.
@@ -18,6 +19,17 @@ public:
     // FORMAT_StereoVideo: "YUY2, 16 bpp, 2 x 1920 x 1080, 16:9"; a missing or short block, and every
     // other format type, the core's text.
     std::wstring GetMediaTypeText(const AM_MEDIA_TYPE& mediaType) override;
+
+    // The viewing-method filter ("Prm.dll" in ComponentFolder) added as "Corvane Prismat".
+    ComPtr<IBaseFilter> AddPrismat();
+    ComPtr<IPRMConfig> GetPrismatConfig(IBaseFilter* filter);
+    // A renderer of the kind and its input pin; kind 0 takes PreferredRendererKind.
+    void AddRenderer(twgraphs::RendererKind kind, ComPtr<IBaseFilter>& filter, ComPtr<IPin>& inputPin);
+    void AddRendererForMethod(int method, ComPtr<IBaseFilter>& filter, twgraphs::RendererKind& kind,
+                              ComPtr<IPin>& inputPin);
+
+    // The folder of the outside components, with a trailing backslash (the program's folder).
+    std::wstring ComponentFolder;
 
     ComPtr<IBaseFilter> SavedRenderer;
     twgraphs::RendererKind SavedRendererKind = twgraphs::RendererKind::Automatic;

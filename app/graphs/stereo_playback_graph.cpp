@@ -58,7 +58,10 @@ OAFilterState TStereoPlaybackGraph::SaveStateAndStop() {
     if (!MediaControl) throw EMediaControlInterface(L"Media Control interface not available!");
     WaitUntilCommandsDone();
     DebugOut(L"Saving current state...");
-    OAFilterState state = GetState();
+    // A bounded wait: a paused live graph whose renderer has no frame never completes its transition,
+    // and the state asked for is what is saved either way.
+    OAFilterState state = State_Stopped;
+    MediaControl->GetState(kStateWaitMs, &state);
     DebugOut(L"Stopping graph...");
     if (StopNow() != S_OK) throw EChangeStereoSettings(L"Could not stop graph!");
     WaitForState();

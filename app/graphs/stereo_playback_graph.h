@@ -47,6 +47,21 @@ public:
     virtual bool GetSourceSwapped(bool& swapped) { return false; }       // slot 55
     virtual bool GetSourceDeinterlace(bool& deinterlace) { return false; }  // slot 56
 
+    // The viewing-method filter between the decoded streams and the renderers (nil arguments: the
+    // renderers of the graph and the pins that feed them).
+    void InsertPrismat(IBaseFilter* renderer1, IBaseFilter* renderer2, IPin* leftPin, IPin* rightPin);
+    void ConnectPrismatOutput(IPin* output, IPin* rendererInput, int number);
+    void DetectInputCount();
+    void ConfigureRenderers();
+    bool NeedsHardReconnect(const twgraphs::StereoSettings& settings);
+    void SetMultiThreading(bool value);
+    void SetLumidrawMode(int value);
+    void SetPrismatOption(int value);
+    bool SetRendererRange(int a, int b);
+    bool SetRendererValue5(int value);
+    bool SetRendererValue6(int value);
+    bool SetRendererValue7(int value);
+
     // Windows 0 and 1.
     bool CheckVideoWindow(int index, bool raiseOnError);
     void SetVideoPosition(int index, int left, int top, int width, int height);
@@ -88,4 +103,7 @@ protected:
     // Waits until the command thread has carried out what is queued, so that a queued state change
     // cannot run while a rebuild takes the graph apart. Sent messages are served meanwhile.
     void WaitUntilCommandsDone();
+    // Rebuilds the renderer side behind the viewing-method filter for new settings.
+    void HardReconnect(const twgraphs::StereoSettings& settings, bool notifyReconnect);
+    static constexpr DWORD kStateWaitMs = 5000;
 };

@@ -43,7 +43,13 @@ class ProductGraph : public ::testing::Test {
     file = OutputFolder() + L"\\" + std::wstring(info->name(), info->name() + strlen(info->name())) + L".avi";
     DeleteFileW(file.c_str());
   }
-  void TearDown() override { RecordingFixtures::Get().SetWriteRate(0); }
+  void TearDown() override {
+    RecordingFixtures::Get().SetWriteRate(0);
+    // A capture that stalled (Wine's Smart Tee waits for a buffer of the capture filter's allocator
+    // while it holds its pin lock, so the graph's Stop would wait for it forever): the capture filter
+    // stops first, which gives the tee its buffer back as a failure.
+    if (HasFailure() && graph.CaptureFilter) graph.CaptureFilter->Stop();
+  }
 
   void OpenAndPreview() {
     try {
@@ -95,17 +101,27 @@ TEST_F(ProductGraph, NameMustMatchExactly) {
 }
 
 TEST_F(ProductGraph, OpensTwinloomAndPreviewsTheStereoPicture) {
-  ASSERT_NO_FATAL_FAILURE(OpenAndPreview());
+  try {
+    graph.Open(L"Twinloom", false);
+  } catch (const Exception& e) {
+    FAIL() << "Open: " << Narrow(e.Message());
+  }
+  // Listed while stopped: Wine's Smart Tee keeps its pin lock while it waits for a buffer.
+  std::vector<std::wstring> connections = FilterConnections(graph);
+  EXPECT_TRUE(HasNameStarting(connections, L"Twinloom: Output 1 -> Smart Tee.Input")) << ::testing::PrintToString(connections);
+  EXPECT_TRUE(HasNameStarting(connections, L"Virtual Camera A: ")) << ::testing::PrintToString(connections);
+  EXPECT_TRUE(HasNameStarting(connections, L"Virtual Camera B: ")) << ::testing::PrintToString(connections);
+  graph.SetVideoOwner(0, host.Handle());
+  graph.SetVideoPosition(0, 0, 0, 640, 240);
+  ASSERT_TRUE(SUCCEEDED(graph.Run()));
+  TRecordingStatistics s;
+  ASSERT_TRUE(WaitServing([&] { return graph.GetStatistics(s) && s.Captured >= 5; }, 20000));
   EXPECT_EQ(graph.GetFormatText(), L"640 x 480, YUY2 (YUV 4:2:2)");
   int layout = -1;
   const WCHAR* name = nullptr;
   ASSERT_EQ(graph.FilterConfig->GetProperty(TWProperty_Layout, &layout), S_OK);
   ASSERT_EQ(graph.FilterConfig->GetLayoutName(layout, &name), S_OK);
   EXPECT_STREQ(name, L"SideBySideRF");
-  std::vector<std::wstring> connections = FilterConnections(graph);
-  EXPECT_TRUE(HasNameStarting(connections, L"Twinloom: Output 1 -> Smart Tee.Input")) << ::testing::PrintToString(connections);
-  EXPECT_TRUE(HasNameStarting(connections, L"Virtual Camera A: ")) << ::testing::PrintToString(connections);
-  EXPECT_TRUE(HasNameStarting(connections, L"Virtual Camera B: ")) << ::testing::PrintToString(connections);
   EXPECT_EQ(graph.TStereoLivePlaybackGraph::Stop(), S_OK);
 }
 
