@@ -25,3 +25,4 @@
 #include "baseclasses/seeking_passthru.h"
 #include "baseclasses/class_factory.h"
 #include "baseclasses/dll_register.h"
+#include "baseclasses/property_page.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace benchmark {
@@ -71,6 +72,11 @@ struct Entry {
   }
 };
 
+inline std::pair<int, char**>& Arguments() {
+  static std::pair<int, char**> arguments{0, nullptr};
+  return arguments;
+}
+
 inline std::vector<Entry*>& Registry() {
   static std::vector<Entry*> entries;
   return entries;
@@ -114,6 +120,16 @@ inline int RunAll(int argc, char** argv) {
 }
 
 }  // namespace internal
+
+inline void Initialize(int* argc, char** argv) {
+  internal::Arguments() = {*argc, argv};
+}
+// Printed before the results.
+inline void AddCustomContext(const std::string& key, const std::string& value) {
+  std::printf("%s: %s\n", key.c_str(), value.c_str());
+}
+inline void RunSpecifiedBenchmarks() { internal::RunAll(internal::Arguments().first, internal::Arguments().second); }
+
 }  // namespace benchmark
 
 #define TW_BENCHMARK_CONCAT2(a, b) a##b

@@ -1,27 +1,42 @@
 // Timings of the eye composition paths at 1920x1080 per eye. Every benchmark
 // also times a memcpy of the bytes it writes, in the same run, and reports its
-// own time as a ratio to it ("x_memcpy"), and the heap allocations it made per
-// frame ("allocs").
+// own time as a ratio to it ("x_memcpy"), the processor time of all threads per
+// frame beside the wall time ("cpu_ms", "frame_ms"), and the heap allocations
+// it made per frame ("allocs"). The "_Sliced" benchmarks share the rows of the
+// heavy kernels with three worker threads, as the capture filter does while it
+// streams (under Windows its own pool). TWINLOOM_KERNELS=sse2 runs the SSE2
+// kernels on a machine that has wider ones.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 #if defined(_WIN32)
+#include <windows.h>
+
+#include "filters/capture/slice_pool.h"
 #include "mini_benchmark.h"
 #else
+#include <time.h>
+
 #include <benchmark/benchmark.h>
+
+#include "thread_slicer.h"
 #endif
 
 #include "formats/format_rules.h"
 #include "formats/picture_numbers.h"
 #include "picture/blend.h"
 #include "picture/compose.h"
+#include "picture/kernel_level.h"
 #include "picture/levels.h"
 #include "picture/levels_table.h"
+#include "picture/overlay.h"
+#include "picture/row_slices.h"
 
 namespace {
 
@@ -45,6 +60,37 @@ namespace {
 
 using namespace tw;
 using Clock = std::chrono::steady_clock;
+
+// Processor time of the whole process (every thread), in seconds.
+double ProcessSeconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7; };
+  return seconds(kernel) + seconds(user);
+#else
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+#endif
+}
+
+constexpr int kWorkers = 3;
+
+// The slicer of the "_Sliced" benchmarks, started once.
+RowSlicer* Slicer() {
+#if defined(_WIN32)
+  static CSlicePool* pool = [] {
+    CSlicePool* p = new CSlicePool;
+    p->Start(kWorkers);
+    return p;
+  }();
+  return pool;
+#else
+  static test::ThreadSlicer* pool = new test::ThreadSlicer(kWorkers);
+  return pool;
+#endif
+}
 
 constexpr int32_t kEyeWidth = 1920;
 constexpr int32_t kEyeHeight = 1080;
@@ -80,17 +126,19 @@ void Measure(benchmark::State& state, size_t bytes, Frame&& frame) {
   frame();
   const long allocationsBefore = g_allocations.load();
   long iterations = 0;
-  double memcpySeconds = 0, frameSeconds = 0;
+  double memcpySeconds = 0, frameSeconds = 0, processorSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const auto start = Clock::now();
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::ClobberMemory();
     const auto middle = Clock::now();
+    const double processorBefore = ProcessSeconds();
     state.ResumeTiming();
     frame();
     benchmark::ClobberMemory();
     const auto end = Clock::now();
+    processorSeconds += ProcessSeconds() - processorBefore;
     memcpySeconds += std::chrono::duration<double>(middle - start).count();
     frameSeconds += std::chrono::duration<double>(end - middle).count();
     ++iterations;
@@ -101,6 +149,7 @@ void Measure(benchmark::State& state, size_t bytes, Frame&& frame) {
     state.counters["x_memcpy"] = frameSeconds / memcpySeconds;
     state.counters["frame_ms"] = frameSeconds / iterations * 1e3;
     state.counters["memcpy_ms"] = memcpySeconds / iterations * 1e3;
+    state.counters["cpu_ms"] = processorSeconds / iterations * 1e3;
     state.counters["allocs"] = double(allocations) / iterations;
   }
   state.SetBytesProcessed(int64_t(iterations) * int64_t(bytes));
@@ -112,6 +161,7 @@ struct Setup {
   bool flipH = false, flipV = false, deinterlace = false;
   int32_t sharpness = 0, gamma = 10;
   bool itu = false;
+  bool sliced = false;
 };
 
 // Composes both eyes of one frame into the output of eye 0's target.
@@ -142,20 +192,53 @@ void ComposeFrame(benchmark::State& state, const Setup& s) {
       LevelsTablePair::Reader reader(tables);
       VideoPicture source = eye ? right.pic : left.pic;
       VideoPicture destination = TargetOutput(s.layout, false, eye) ? out2.pic : out.pic;
-      if (!ComposeEyePicture(eye, c, reader.Table(), &source, &destination)) state.SkipWithError("compose failed");
+      if (!ComposeEyePicture(eye, c, reader.Table(), &source, &destination, s.sliced ? Slicer() : nullptr))
+        state.SkipWithError("compose failed");
     }
   });
 }
 
-void BlendFullEye(benchmark::State& state, Colorspace space) {
+void BlendFullEye(benchmark::State& state, Colorspace space, bool sliced) {
   const bool rgb = space == Colorspace::RGB32;
   Picture eye(rgb ? fourcc::RGB : fourcc::UYVY, rgb ? 32 : 16, kEyeWidth, kEyeHeight, rgb);
   Picture overlay(fourcc::RGBA, 32, kEyeWidth, kEyeHeight, false);
   std::mt19937 rng(2);
   for (size_t i = 3; i < overlay.bytes.size(); i += 4) overlay.bytes[i] = uint8_t(64 + rng() % 192);  // all visible
   const size_t written = size_t(kEyeWidth) * kEyeHeight * (rgb ? 4 : 2);
-  Measure(state, written, [&] { BlendPicture(overlay.pic, eye.pic, 0, 0); });
+  RowSlicer* slicer = sliced ? Slicer() : nullptr;
+  Measure(state, written, [&] { BlendPicture(overlay.pic, eye.pic, 0, 0, slicer); });
 }
+
+// Both eyes' overlays drawn into a side-by-side UYVY frame (two 1920x1080 eyes) as the capture
+// filter draws them, centred with a depth shift; the memcpy is of the whole frame.
+void OverlayBothEyes(benchmark::State& state, int32_t imageWidth, int32_t imageHeight, bool sliced) {
+  Picture frame(fourcc::UYVY, 16, 2 * kEyeWidth, kEyeHeight, false);
+  Picture image(fourcc::RGBA, 32, imageWidth, imageHeight, false);
+  std::mt19937 rng(3);
+  for (size_t i = 3; i < image.bytes.size(); i += 4) image.bytes[i] = uint8_t(rng() % 256);  // some clear pixels
+  OverlayPlacement placement;
+  placement.Position = 5;
+  placement.Depth = 1;
+  placement.CameraWidth = kEyeWidth;
+  placement.CameraHeight = kEyeHeight;
+  RowSlicer* slicer = sliced ? Slicer() : nullptr;
+  Measure(state, size_t(2) * kEyeWidth * kEyeHeight * 2, [&] {
+    for (int eye = 0; eye < 2; ++eye) {
+      VideoPicture area = frame.pic;
+      PlaceEye(StereoLayout::SideBySideLF, false, eye, &area);
+      if (!DrawOverlayPicture(placement, eye, image.pic, area, slicer)) state.SkipWithError("overlay failed");
+    }
+  });
+}
+
+void Overlay_UYVY_SideBySide_Logo(benchmark::State& state) { OverlayBothEyes(state, 480, 270, false); }
+void Overlay_UYVY_SideBySide_FullEye(benchmark::State& state) { OverlayBothEyes(state, kEyeWidth, kEyeHeight, false); }
+void Overlay_UYVY_SideBySide_FullEye_Sliced(benchmark::State& state) {
+  OverlayBothEyes(state, kEyeWidth, kEyeHeight, true);
+}
+BENCHMARK(Overlay_UYVY_SideBySide_Logo)->Unit(benchmark::kMillisecond);
+BENCHMARK(Overlay_UYVY_SideBySide_FullEye)->Unit(benchmark::kMillisecond);
+BENCHMARK(Overlay_UYVY_SideBySide_FullEye_Sliced)->Unit(benchmark::kMillisecond);
 
 void LevelsReference(benchmark::State& state) {
   Picture source(fourcc::UYVY, 16, kEyeWidth, kEyeHeight, false), dest(fourcc::UYVY, 16, kEyeWidth, kEyeHeight, false);
@@ -204,14 +287,31 @@ TW_COMPOSE(Sharpen_UYVY_SideBySide, C::UYVY, L::SideBySideLF, false, false, fals
 TW_COMPOSE(Sharpen_YUY2_DualStream, C::YUY2, L::DualStream, false, false, false, 64, 10, false);
 TW_COMPOSE(Sharpen_UYVY_SideBySide_FlipBoth, C::UYVY, L::SideBySideLF, true, true, false, 64, 12, true);
 
-void Blend_UYVY_FullEye(benchmark::State& state) { BlendFullEye(state, Colorspace::UYVY); }
-void Blend_RGB32_FullEye(benchmark::State& state) { BlendFullEye(state, Colorspace::RGB32); }
+TW_COMPOSE(Levels_UYVY_SideBySide_Sliced, C::UYVY, L::SideBySideLF, false, false, false, 0, 12, true, true);
+TW_COMPOSE(Levels_YUY2_OverUnder_Sliced, C::YUY2, L::OverUnderLT, false, false, false, 0, 12, false, true);
+TW_COMPOSE(Levels_UYVY_SideBySide_FlipBoth_Sliced, C::UYVY, L::SideBySideLF, true, true, false, 0, 12, true, true);
+TW_COMPOSE(Sharpen_UYVY_SideBySide_Sliced, C::UYVY, L::SideBySideLF, false, false, false, 64, 12, true, true);
+TW_COMPOSE(Sharpen_YUY2_DualStream_Sliced, C::YUY2, L::DualStream, false, false, false, 64, 10, false, true);
+TW_COMPOSE(Sharpen_UYVY_SideBySide_FlipBoth_Sliced, C::UYVY, L::SideBySideLF, true, true, false, 64, 12, true, true);
+
+void Blend_UYVY_FullEye(benchmark::State& state) { BlendFullEye(state, Colorspace::UYVY, false); }
+void Blend_RGB32_FullEye(benchmark::State& state) { BlendFullEye(state, Colorspace::RGB32, false); }
+void Blend_UYVY_FullEye_Sliced(benchmark::State& state) { BlendFullEye(state, Colorspace::UYVY, true); }
+void Blend_RGB32_FullEye_Sliced(benchmark::State& state) { BlendFullEye(state, Colorspace::RGB32, true); }
 BENCHMARK(Blend_UYVY_FullEye)->Unit(benchmark::kMillisecond);
 BENCHMARK(Blend_RGB32_FullEye)->Unit(benchmark::kMillisecond);
+BENCHMARK(Blend_UYVY_FullEye_Sliced)->Unit(benchmark::kMillisecond);
+BENCHMARK(Blend_RGB32_FullEye_Sliced)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelsReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(SharpenReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("kernels", KernelLevelName(ActiveKernelLevel()));
+  benchmark::AddCustomContext("slices", std::to_string(Slicer()->MaxSlices()));
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

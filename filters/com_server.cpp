@@ -5,8 +5,17 @@
 #include "baseclasses/streams.h"
 #include "filters/audio_slaving/audio_slaving_filter.h"
 #include "filters/enforce_format/enforce_format_filter.h"
+#include "filters/filter_names.h"
+#include "filters/metadata_reader/metadata_reader.h"
 #include "filters/sample_buffer/media_sample_buffer.h"
 #include "filters/capture/tw_filter.h"
+#include "filters/filter_factory.h"
+#include "filters/pages/about_page.h"
+#include "filters/pages/device_control_page.h"
+#include "filters/pages/overlay_page.h"
+#include "filters/pages/processing_page.h"
+#include "filters/pages/quality_page.h"
+#include "filters/pages/source_page.h"
 #include "shared/tw_guids.h"
 #include "shared/tw_types.h"
 
@@ -14,19 +23,20 @@ namespace {
 
 const AMOVIESETUP_MEDIATYPE kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 
-// One table for all filters: pins A and B are inputs, C the output.
+// One pin table for all filters: pins A and B are inputs, C the output.
 const AMOVIESETUP_PIN kSetupPins[] = {
     {const_cast<LPWSTR>(L""), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
     {const_cast<LPWSTR>(L""), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
     {const_cast<LPWSTR>(L""), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
 };
 
-const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, L"Corvane Twinloom", MERIT_DO_NOT_USE, 3, kSetupPins};
+const AMOVIESETUP_FILTER kTWSetup = {&CLSID_TW, TWCaptureFilterName, MERIT_DO_NOT_USE, 3, kSetupPins};
 
 // The auxiliary filters list pins B and C: one input, one output.
-const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, L"Corvane Enforce Format Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, L"Corvane Audio Slaving Filter", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
-const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, L"Corvane Media Sample Buffer", MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kEFFSetup = {&CLSID_EFF, TWEnforceFormatName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kTSRSetup = {&CLSID_TSR, TWAudioSlavingName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMDRSetup = {&CLSID_MDR, TWMetadataReaderName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
+const AMOVIESETUP_FILTER kMSBSetup = {&CLSID_MSB, TWMediaSampleBufferName, MERIT_DO_NOT_USE, 2, kSetupPins + 1};
 
 const REGPINTYPES kDeviceVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_NULL};
 const REGFILTERPINS2 kDevicePins[] = {
@@ -62,11 +72,22 @@ HRESULT UnregisterCaptureDevice() {
 
 }  // namespace
 
+// Every creation function is CreateFilterObject (filter_factory.h), with its one failure policy; the
+// filters' names are those of filter_names.h.
 CFactoryTemplate g_Templates[] = {
-    {L"Corvane Twinloom", &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
-    {L"Corvane Enforce Format Filter", &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
-    {L"Corvane Audio Slaving Filter", &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
-    {L"Corvane Media Sample Buffer", &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
+    {TWCaptureFilterName, &CLSID_TW, CTW::CreateInstance, nullptr, &kTWSetup},
+    {TWMetadataReaderName, &CLSID_MDR, CMDR::CreateInstance, nullptr, &kMDRSetup},
+    {TWEnforceFormatName, &CLSID_EFF, CEFF::CreateInstance, nullptr, &kEFFSetup},
+    {TWAudioSlavingName, &CLSID_TSR, CTSR::CreateInstance, nullptr, &kTSRSetup},
+    {TWMediaSampleBufferName, &CLSID_MSB, CMSB::CreateInstance, nullptr, &kMSBSetup},
+    {L"Source", &CLSID_TWOutputProperties, CreateFilterObject<CTWOutputProperties>, nullptr, nullptr},
+    {L"Processing", &CLSID_TWProcessingProperties, CreateFilterObject<CTWProcessingProperties>, nullptr, nullptr},
+    {L"Camera Control", &CLSID_TWCameraControlProperties, CreateFilterObject<CTWCameraControlProperties>, nullptr,
+     nullptr},
+    {L"Image Settings", &CLSID_TWProcAmpProperties, CreateFilterObject<CTWProcAmpProperties>, nullptr, nullptr},
+    {L"Overlay", &CLSID_TWOverlayProperties, CreateFilterObject<CTWOverlayProperties>, nullptr, nullptr},
+    {L"Quality", &CLSID_TWQualityProperties, CreateFilterObject<CTWQualityProperties>, nullptr, nullptr},
+    {L"About", &CLSID_AboutProperties, CreateFilterObject<CAboutProperties>, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

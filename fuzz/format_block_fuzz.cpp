@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t height = f.Bitmap.Height < 0 ? -int64_t{f.Bitmap.Height} : f.Bitmap.Height;
   if (height <= INT32_MAX) {
     const bool accepted = tw::OutputFormatAccepted(f.Bitmap, subtype, subtype, f.Bitmap.BitCount, int(height));
-    if (accepted && uint64_t(tw::DibImageBytes(f.Bitmap.Width, f.Bitmap.Height, f.Bitmap.BitCount)) > tw::kMaxImageBytes)
+    if (accepted &&
+        uint64_t(tw::DibImageBytes(f.Bitmap.Width, f.Bitmap.Height, f.Bitmap.BitCount)) > tw::kMaxImageBytes)
       __builtin_trap();
   }
   volatile uint64_t sink = uint64_t(tw::ImageBytes(f.Bitmap));

@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  static const uint32_t kTypes[] = {0, tw::kRegString, tw::kRegExpandString, tw::kRegBinary, tw::kRegDword,
-                                    tw::kRegQword, 7};
+  static const uint32_t kTypes[] = {
+      0, tw::kRegString, tw::kRegExpandString, tw::kRegBinary, tw::kRegDword, tw::kRegQword, 7};
   const uint32_t type = kTypes[data[0] % 7];
   const size_t capacity = 1 + data[1] % 64 + (data[2] & 0x80 ? 1024 : 0);
   std::vector<uint8_t> value(data + 3, data + size);  // an allocation of the value's exact size

@@ -40,8 +40,8 @@ struct Format {
 };
 
 constexpr Format kFormats[] = {
-    {0, 24, 1, false},                           // RGB
-    {0, 32, 1, false},                           // RGB32
+    {0, 24, 1, false},  // RGB
+    {0, 32, 1, false},  // RGB32
     {tw::fourcc::RGBA, 32, 1, false},
     {tw::fourcc::YUY2, 16, 1, false},
     {tw::fourcc::UYVY, 16, 1, false},

@@ -18,5 +18,10 @@ TW_OWN_XVFB=1 wine_env_start "$root/build/wineprefix-test"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$jobs"
 # A failing test is run once more (its first failure stays in the log above): the Wine tests share
-# one wineserver, and a fully loaded machine changes their timings.
-ctest --test-dir build/win -j"$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
+# one wineserver, and a fully loaded machine changes their timings. Which tests needed the second
+# run is said at the end, so that a race shows instead of hiding behind the repeat.
+log=build/win/ctest-output.log
+rc=0
+ctest --test-dir build/win -j"$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 | tee "$log" || rc=$?
+bash scripts/second-runs.sh "$log"
+exit "$rc"

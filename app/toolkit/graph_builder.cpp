@@ -7,6 +7,7 @@
 #include "app/toolkit/directshow_helpers.h"
 #include "app/toolkit/windows_version.h"
 #include "app/winkit/com_cast.h"
+#include "app/winkit/guid_text.h"
 
 namespace {
 
@@ -53,6 +54,13 @@ std::vector<ComPtr<IPin>> InputPins(IBaseFilter* filter) {
         if (IsDirection(pin.Get(), PINDIR_INPUT)) inputs.push_back(pin);
     }
     return inputs;
+}
+
+// What tells two candidates apart: the class identifier in one spelling, or the moniker's display name.
+std::wstring ClassKey(const TDSFilter& filter) {
+    if (!filter.Id.empty() && filter.Id[0] == L'@') return filter.Id;
+    GUID clsid;
+    return TryStringToGUID(filter.Id, clsid) ? GUIDToString(clsid) : filter.Id;
 }
 
 void AddWhenRegistered(TDSFilterList& list, REFCLSID clsid) {
@@ -148,9 +156,10 @@ HRESULT TGraphBuilder::RenderPinRecursive(IPin* outPin, IGraphBuilder* graphBuil
                     }
                     for (const auto& candidate : category.Filters) {
                         // Never a class that is already on this path (so no chain can loop), nor one tried before.
-                        if (std::find(path.begin(), path.end(), candidate->Id) != path.end()) continue;
-                        if (std::find(tried.begin(), tried.end(), candidate->Id) != tried.end()) continue;
-                        tried.push_back(candidate->Id);
+                        std::wstring key = ClassKey(*candidate);
+                        if (std::find(path.begin(), path.end(), key) != path.end()) continue;
+                        if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
+                        tried.push_back(key);
                         if (TryCandidate(*candidate, category, pass, outPin, graphBuilder, graph, path, result)) {
                             done = true;
                             break;
@@ -204,7 +213,7 @@ bool TGraphBuilder::TryCandidate(const TDSFilter& candidate, const TFilterCatego
             continue;
         }
         DebugOut(L"Connecting filter '" + name + L"' succeeded.");
-        path.push_back(candidate.Id);
+        path.push_back(ClassKey(candidate));
         for (const ComPtr<IPin>& output : RenderableOutputs(filter.Get())) {
             HRESULT r = RenderPinRecursive(output.Get(), graphBuilder, graph, path);
             if (r != S_OK && r != VFW_S_DUPLICATE_NAME) result = r;  // a later failure replaces an earlier one

@@ -1,6 +1,7 @@
 #include "app/winkit/application.h"
 
 #include "app/winkit/exception.h"
+#include "app/winkit/form.h"
 
 TApplication& Application() {
     static TApplication application;
@@ -48,11 +49,18 @@ void TApplication::ShowException(std::exception_ptr exception) noexcept {
 
 void TApplication::Run() {
     m_loopThread = GetCurrentThreadId();
-    if (m_terminated) return;
+    if (m_terminated) {
+        // Terminated before the loop started: take back its quit message and end at once.
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        m_terminated = false;
+        return;
+    }
     MSG message;
     while (HandleMessage(message)) {
     }
-    m_terminated = true;
+    // The loop is over; a later Run (tests run several) starts afresh.
+    m_terminated = false;
 }
 
 void TApplication::ProcessMessages() {
@@ -75,6 +83,7 @@ bool TApplication::HandleMessage(MSG& message) {
 }
 
 void TApplication::Dispatch(MSG& message) {
+    if (TForm::PreTranslate(message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

@@ -34,7 +34,7 @@ public:
     static std::wstring ExceptionMessage(std::exception_ptr exception);
 
     // Runs the message loop until Terminate, or until the main form is closed. A Terminate before Run
-    // makes Run return at once.
+    // makes Run return at once; Terminated holds until Run has returned.
     void Run();
     // Dispatches the messages waiting in this thread's queue, then returns.
     void ProcessMessages();

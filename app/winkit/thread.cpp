@@ -15,7 +15,7 @@ TThread::~TThread() {
         m_skipExecute = true;
         Start();
     }
-    WaitFor();
+    if (GetCurrentThreadId() != m_threadId) WaitFor();
     CloseHandle(m_handle);
 }
 
@@ -26,6 +26,8 @@ void TThread::Start() {
 }
 
 DWORD TThread::WaitFor() {
+    // Waiting for itself would never end.
+    if (GetCurrentThreadId() == m_threadId) throw Exception(L"A thread cannot wait for itself!");
     if (m_started) {
         for (;;) {
             DWORD result = MsgWaitForMultipleObjects(1, &m_handle, FALSE, INFINITE, QS_SENDMESSAGE);

@@ -1,14 +1,10 @@
 #include "filters/audio_slaving/audio_slaving_filter.h"
 
-#include <new>
-
+#include "filters/filter_factory.h"
 #include "shared/tw_guids.h"
 
 CUnknown* WINAPI CTSR::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
-    if (!phr) return nullptr;
-    CTSR* filter = new (std::nothrow) CTSR(pUnk, phr);
-    if (!filter) *phr = E_OUTOFMEMORY;
-    return filter;
+    return CreateFilterObject<CTSR>(pUnk, phr);
 }
 
 CTSR::CTSR(LPUNKNOWN pUnk, HRESULT* phr) : CTransInPlaceFilter(nullptr, pUnk, CLSID_TSR, phr, true) {}

@@ -6,7 +6,6 @@
 
 class CTSR : public CTransInPlaceFilter {
 public:
-    // No object without a result pointer.
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
 
     // Audio major type with the PCM subtype only.
@@ -15,5 +14,7 @@ public:
     HRESULT Transform(IMediaSample* pSample) override;
 
 private:
+    template <class T>
+    friend CUnknown* WINAPI CreateFilterObject(LPUNKNOWN pUnk, HRESULT* phr);
     CTSR(LPUNKNOWN pUnk, HRESULT* phr);
 };

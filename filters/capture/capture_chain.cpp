@@ -2,15 +2,14 @@
 // filter's own graph, and taking everything the chain added out of the graph again.
 #include "filters/capture/capture_chain.h"
 
-#include <cwchar>
+#include "shared/tw_guids.h"
 
-#include "filters/capture/message_boxes.h"
+#include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
+#include "filters/capture/user_messages.h"
 
 namespace {
-
-const wchar_t kInternalError[] = L"An internal error occured!";
 
 const wchar_t* const kDeviceNotFound[2] = {L"Could not find the left capture device!",
                                            L"Could not find the right capture device!"};
@@ -28,7 +27,8 @@ const wchar_t* const kCannotConnect[2] = {
     L"\n\nUse the configuration tool to select a different configuration."};
 
 // Finds the side's capture pin: unconnected, pin category capture, of the first major type that has one.
-ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device, std::initializer_list<const GUID*> types) {
+ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device,
+                            std::initializer_list<const GUID*> types) {
   for (const GUID* type : types) {
     ComPtr<IPin> pin;
     if (SUCCEEDED(builder->FindPin(device, PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, type, TRUE, 0,
@@ -42,138 +42,90 @@ ComPtr<IPin> FindCapturePin(ICaptureGraphBuilder2* builder, IBaseFilter* device,
 
 }  // namespace
 
-bool ChainPath::Contains(REFCLSID clsid) const {
-  for (const CLSID& c : filters) {
-    if (IsEqualCLSID(c, clsid)) return true;
-  }
-  return false;
+CaptureChain::CaptureChain(CTW& filter) : m_filter(filter) {}
+
+ComPtr<IBaseFilter> CaptureChain::Device(int side) const {
+  // The teardown may release the chain's reference on another thread: the caller gets its own.
+  CAutoLock lock(m_filter.FilterLock());
+  return side == 0 || side == 1 ? m_devices[side] : nullptr;
 }
 
-std::vector<ComPtr<IPin>> AllPins(IBaseFilter* filter) {
-  std::vector<ComPtr<IPin>> pins;
-  ComPtr<IEnumPins> pinEnum;
-  if (FAILED(filter->EnumPins(pinEnum.ReleaseAndGetAddressOf())) || !pinEnum) return pins;
-  ComPtr<IPin> pin;
-  while (pinEnum->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) pins.push_back(pin);
-  return pins;
-}
-
-std::vector<ComPtr<IPin>> VisiblePins(IBaseFilter* filter, PIN_DIRECTION direction) {
-  std::vector<ComPtr<IPin>> visible;
-  for (const ComPtr<IPin>& pin : AllPins(filter)) {
-    PIN_INFO info = {};
-    if (FAILED(pin->QueryPinInfo(&info))) continue;
-    if (info.pFilter) info.pFilter->Release();
-    if (info.dir == direction && info.achName[0] != L'~') visible.push_back(pin);
-  }
-  return visible;
-}
-
-ComPtr<IBaseFilter> OwnerOf(IPin* pin) {
-  PIN_INFO info = {};
-  if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
-  return ComPtr<IBaseFilter>::Adopt(info.pFilter);
-}
-
-bool ReadFriendlyName(IMoniker* moniker, wchar_t* name, size_t chars) {
-  ComPtr<IPropertyBag> bag;
-  if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsVoidOut())) || !bag) return false;
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_BSTR;
-  bool ok = SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal;
-  if (ok) {
-    wcsncpy(name, value.bstrVal, chars - 1);
-    name[chars - 1] = 0;
-  }
-  VariantClear(&value);
-  return ok;
-}
-
-CLSID ReadMonikerClass(IMoniker* moniker) {
-  CLSID clsid = CLSID_NULL;
-  ComPtr<IPropertyBag> bag;
-  if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsVoidOut())) || !bag) return clsid;
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_BSTR;
-  if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal) {
-    if (FAILED(CLSIDFromString(value.bstrVal, &clsid))) clsid = CLSID_NULL;
-  }
-  VariantClear(&value);
-  return clsid;
-}
-
-CLSID ClassOf(IBaseFilter* filter) {
-  CLSID clsid = CLSID_NULL;
-  if (FAILED(filter->GetClassID(&clsid))) clsid = CLSID_NULL;
-  return clsid;
-}
-
-HRESULT CTW::StartCapture() {
-  if (!m_pGraph) return S_OK;
+HRESULT CaptureChain::Start() {
+  if (!m_filter.Graph()) return S_OK;
   // The chain exists: Input 1 is connected while it does.
-  if (m_inputs[0] && m_inputs[0]->IsConnected()) return S_OK;
-  if (!IsConfigured()) return S_FALSE;
+  CTWInputPin* left = m_filter.InputPin(0);
+  if (left && left->IsConnected()) {
+    m_filter.StartDeviceControl();
+    return S_OK;
+  }
+  if (!m_filter.IsConfigured()) return S_FALSE;
   if (!BindDevices()) return E_FAIL;
   if (!BuildCaptureGraph()) return E_FAIL;
+  // A new chain: the pictures at the height of its frames, then mirroring of the new devices.
+  m_filter.ReloadOverlayPictures();
+  m_filter.StartDeviceControl();
   return S_OK;
 }
 
-bool CTW::BindDevices() {
-  if (!m_pGraph) return false;
+bool CaptureChain::BindDevices() {
+  if (!m_filter.Graph()) return false;
   ComPtr<IBindCtx> bindContext;
   if (FAILED(CreateBindCtx(0, bindContext.ReleaseAndGetAddressOf())) || !bindContext) {
     ShowErrorMessage(L"Failed to load capture devices!");
     return false;
   }
 
-  const wchar_t* displayNames[2] = {m_settings.Device1, m_settings.Device2};
+  const TWSettings& settings = m_filter.Settings();
+  const wchar_t* displayNames[2] = {settings.Device1, settings.Device2};
   ComPtr<IMoniker> monikers[2];
   for (int side = 0; side < 2; ++side) {
     ULONG eaten = 0;
-    HRESULT hr = MkParseDisplayName(bindContext.Get(), displayNames[side], &eaten,
-                                    monikers[side].ReleaseAndGetAddressOf());
+    HRESULT hr =
+        MkParseDisplayName(bindContext.Get(), displayNames[side], &eaten, monikers[side].ReleaseAndGetAddressOf());
     if (hr != S_OK || !monikers[side]) {
       ShowErrorMessage(kDeviceNotFound[side]);
       return false;
     }
   }
 
-  wchar_t* names[2] = {m_leftDeviceName, m_rightDeviceName};
-  names[0][0] = names[1][0] = 0;
+  m_friendlyNames[0][0] = m_friendlyNames[1][0] = 0;
   for (int side = 0; side < 2; ++side) {
-    if (!ReadFriendlyName(monikers[side].Get(), names[side], kDeviceNameChars)) {
-      names[side][0] = 0;
-      ShowErrorMessage(kInternalError);
+    if (!ReadFriendlyName(monikers[side].Get(), m_friendlyNames[side], kFriendlyNameChars)) {
+      m_friendlyNames[side][0] = 0;
+      ShowErrorMessage(kInternalErrorText);
     }
   }
 
-  ComPtr<IBaseFilter>* devices[2] = {&m_leftDevice, &m_rightDevice};
   for (int side = 0; side < 2; ++side) {
-    HRESULT hr = monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, devices[side]->AsVoidOut());
-    if (FAILED(hr) || !*devices[side]) {
-      devices[side]->Reset();
+    HRESULT hr = monikers[side]->BindToObject(bindContext.Get(), nullptr, IID_IBaseFilter, m_devices[side].AsVoidOut());
+    // The capture device "Twinloom" itself is no camera: bound as one, it would build its own chain
+    // from the same settings and bind itself again, without end.
+    CLSID deviceClass = CLSID_NULL;
+    if (SUCCEEDED(hr) && m_devices[side] && SUCCEEDED(m_devices[side]->GetClassID(&deviceClass)) &&
+        IsEqualCLSID(deviceClass, CLSID_TW))
+      hr = E_FAIL;
+    if (FAILED(hr) || !m_devices[side]) {
+      m_devices[side].Reset();
       if (!m_deviceLoadMessageShown) {
         m_deviceLoadMessageShown = true;
         ShowErrorMessage(kDeviceNotLoaded[side]);
       }
-      m_leftDevice.Reset();
+      m_devices[0].Reset();
       return false;
     }
   }
   return true;
 }
 
-bool CTW::BuildCaptureGraph() {
-  if (!m_leftDevice || !m_rightDevice || !m_pGraph) {
-    ShowErrorMessage(kInternalError);
+bool CaptureChain::BuildCaptureGraph() {
+  IFilterGraph* graph = m_filter.Graph();
+  if (!m_devices[0] || !m_devices[1] || !graph) {
+    ShowErrorMessage(kInternalErrorText);
     return FailCaptureGraph();
   }
-  IBaseFilter* devices[2] = {m_leftDevice.Get(), m_rightDevice.Get()};
-  const wchar_t* names[2] = {m_leftDeviceName, m_rightDeviceName};
+  IBaseFilter* devices[2] = {m_devices[0].Get(), m_devices[1].Get()};
   for (int side = 0; side < 2; ++side) {
-    if (!AddChainFilter(devices[side], names[side])) {
+    if (!AddChainFilter(devices[side], m_friendlyNames[side])) {
       ShowErrorMessage(kDeviceNotAdded[side]);
       return FailCaptureGraph();
     }
@@ -181,11 +133,11 @@ bool CTW::BuildCaptureGraph() {
 
   ComPtr<IGraphBuilder> graphBuilder;
   ComPtr<ICaptureGraphBuilder2> captureBuilder;
-  if (FAILED(m_pGraph->QueryInterface(IID_IGraphBuilder, graphBuilder.AsVoidOut())) ||
+  if (FAILED(graph->QueryInterface(IID_IGraphBuilder, graphBuilder.AsVoidOut())) ||
       FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
                               captureBuilder.AsVoidOut())) ||
       FAILED(captureBuilder->SetFiltergraph(graphBuilder.Get()))) {
-    ShowErrorMessage(kInternalError);
+    ShowErrorMessage(kInternalErrorText);
     return FailCaptureGraph();
   }
 
@@ -196,9 +148,9 @@ bool CTW::BuildCaptureGraph() {
   }
 
   ComPtr<IPin> capturePins[2];
-  if (m_settings.RenderAudio) {
-    capturePins[0] = FindCapturePin(captureBuilder.Get(), devices[0],
-                                    {&MEDIATYPE_Interleaved, &MEDIATYPE_Video, &MEDIATYPE_Stream});
+  if (m_filter.Settings().RenderAudio) {
+    capturePins[0] =
+        FindCapturePin(captureBuilder.Get(), devices[0], {&MEDIATYPE_Interleaved, &MEDIATYPE_Video, &MEDIATYPE_Stream});
   } else {
     capturePins[0] = FindCapturePin(captureBuilder.Get(), devices[0], {&MEDIATYPE_Video, &MEDIATYPE_Stream});
   }
@@ -214,40 +166,46 @@ bool CTW::BuildCaptureGraph() {
 
   for (const ComPtr<IPin>& pin : capturePins) SetCaptureFormat(pin.Get());
 
-  // Each side's source pin is its capture pin; buffers behind tape devices and metadata readers in front
-  // of the inputs come in here.
-  IPin* targets[2] = {m_inputs[0], m_inputs[1]};
+  // Each side's source pin is its capture pin, or its tape buffer's output.
+  ComPtr<IPin> sources[2] = {capturePins[0], capturePins[1]};
+  IPin* const pins[2] = {capturePins[0].Get(), capturePins[1].Get()};
+  InsertTapeBuffers(devices, pins, sources);
   for (int side = 0; side < 2; ++side) {
     ChainPath path;
-    if (!ConnectToInput(capturePins[side].Get(), targets[side], nullptr, nullptr, nullptr, path)) {
-      if (!m_connectMessageShown) {
+    bool internalError = false;
+    if (!ConnectThroughReader(side, sources[side].Get(), path, &internalError)) {
+      if (internalError) {
+        ShowErrorMessage(kInternalErrorText);
+      } else if (!m_connectMessageShown) {
         m_connectMessageShown = true;
         ShowErrorMessage(kCannotConnect[side]);
       }
       return FailCaptureGraph();
     }
+    if (side == 0 && m_filter.Settings().RenderAudio) ConnectAudioRenderer(m_filter.InputPin(0));
   }
   return true;
 }
 
-bool CTW::FailCaptureGraph() {
+bool CaptureChain::FailCaptureGraph() {
   // Everything the build added leaves the graph, so that Input 1 is free and the next connection of
   // Output 1 binds afresh.
   RemoveAllChainFilters();
-  m_leftDevice.Reset();
-  m_rightDevice.Reset();
+  m_tape.Release();
+  m_devices[0].Reset();
+  m_devices[1].Reset();
   return false;
 }
 
-bool CTW::AddChainFilter(IBaseFilter* filter, LPCWSTR name) {
-  HRESULT hr = m_pGraph->AddFilter(filter, name && name[0] ? name : nullptr);
+bool CaptureChain::AddChainFilter(IBaseFilter* filter, LPCWSTR name) {
+  HRESULT hr = m_filter.Graph()->AddFilter(filter, name && name[0] ? name : nullptr);
   if (hr != S_OK && hr != VFW_S_DUPLICATE_NAME) return false;
   m_chainFilters.emplace_back(filter);
   return true;
 }
 
-void CTW::RemoveChainFilter(IBaseFilter* filter) {
-  if (m_pGraph) m_pGraph->RemoveFilter(filter);
+void CaptureChain::RemoveChainFilter(IBaseFilter* filter) {
+  if (IFilterGraph* graph = m_filter.Graph()) graph->RemoveFilter(filter);
   for (auto it = m_chainFilters.begin(); it != m_chainFilters.end(); ++it) {
     if (it->Get() == filter) {
       m_chainFilters.erase(it);
@@ -256,32 +214,37 @@ void CTW::RemoveChainFilter(IBaseFilter* filter) {
   }
 }
 
-void CTW::RemoveAllChainFilters() {
+void CaptureChain::RemoveAllChainFilters() {
   // Removing a filter disconnects pins, which can call back into the chain: work on a list of our own.
   std::vector<ComPtr<IBaseFilter>> filters;
   filters.swap(m_chainFilters);
+  IFilterGraph* graph = m_filter.Graph();
   for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
-    if (m_pGraph) m_pGraph->RemoveFilter(it->Get());  // a filter the program removed already answers an error
+    if (graph) graph->RemoveFilter(it->Get());  // a filter the program removed already answers an error
   }
 }
 
-void CTW::TearDownCaptureChain() {
-  if (!m_pGraph) return;
-  ComPtr<IBaseFilter> devices[2] = {m_leftDevice, m_rightDevice};
+void CaptureChain::TearDown() {
+  IFilterGraph* graph = m_filter.Graph();
+  if (!graph) return;
+  m_filter.StopDeviceControl();
+  ComPtr<IBaseFilter> devices[2] = {m_devices[0], m_devices[1]};
   for (int side = 0; side < 2; ++side) {
     if (!devices[side]) continue;
-    if (m_inputs[side] && m_inputs[side]->IsConnected()) {
-      RemoveUpstreamChain(m_inputs[side], m_pGraph);
+    CTWInputPin* input = m_filter.InputPin(side);
+    if (input && input->IsConnected()) {
+      RemoveUpstreamChain(input, graph);
     } else {
-      m_pGraph->RemoveFilter(devices[side].Get());
+      graph->RemoveFilter(devices[side].Get());
     }
   }
   RemoveAllChainFilters();
-  m_leftDevice.Reset();
-  m_rightDevice.Reset();
+  m_tape.Release();
+  m_devices[0].Reset();
+  m_devices[1].Reset();
 }
 
-void CTW::RemoveUpstreamChain(IPin* input, IFilterGraph* graph) {
+void CaptureChain::RemoveUpstreamChain(IPin* input, IFilterGraph* graph) {
   ComPtr<IPin> upstream;
   if (FAILED(input->ConnectedTo(upstream.ReleaseAndGetAddressOf())) || !upstream) return;
   ComPtr<IBaseFilter> filter = OwnerOf(upstream.Get());
@@ -298,7 +261,7 @@ void CTW::RemoveUpstreamChain(IPin* input, IFilterGraph* graph) {
   graph->RemoveFilter(filter.Get());
 }
 
-void CTW::RemoveAudioBranch(IPin* output, IFilterGraph* graph) {
+void CaptureChain::RemoveAudioBranch(IPin* output, IFilterGraph* graph) {
   AM_MEDIA_TYPE type = {};
   if (output->ConnectionMediaType(&type) != S_OK) return;
   bool audio = type.majortype == MEDIATYPE_Audio;

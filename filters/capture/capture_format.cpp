@@ -2,6 +2,7 @@
 // frame time. The choice itself is portable (formats/capture_format_choice.h).
 #include <vector>
 
+#include "filters/capture/capture_chain.h"
 #include "filters/capture/output_formats.h"
 #include "filters/capture/tw_filter.h"
 #include "formats/capture_format_choice.h"
@@ -26,7 +27,8 @@ class ListedTypes {
 
 }  // namespace
 
-void CTW::SetCaptureFormat(IPin* capturePin) {
+void CaptureChain::SetCaptureFormat(IPin* capturePin) {
+  const TWSettings& settings = m_filter.Settings();
   ComPtr<IAMStreamConfig> config;
   if (FAILED(capturePin->QueryInterface(IID_IAMStreamConfig, config.AsVoidOut())) || !config) return;
   ComPtr<IEnumMediaTypes> types;
@@ -43,13 +45,13 @@ void CTW::SetCaptureFormat(IPin* capturePin) {
                                             type->cbFormat, SubtypeColorspace(type->subtype)));
     type = nullptr;
   }
-  const tw::EyeFormat eye{m_settings.Width, m_settings.Height, m_settings.Colorspace, m_settings.BitsPerPixel};
+  const tw::EyeFormat eye{settings.Width, settings.Height, settings.Colorspace, settings.BitsPerPixel};
   const int chosen = tw::ChooseCaptureFormat(offered.data(), offered.size(), eye);
   if (chosen < 0) return;
   AM_MEDIA_TYPE* format = listed[size_t(chosen)];
-  if (m_settings.Framerate > 0) {
+  if (settings.FrameTime > 0) {
     tw::WriteAvgTimePerFrame(offered[size_t(chosen)].Format.Kind, format->pbFormat, format->cbFormat,
-                             m_settings.Framerate);
+                             settings.FrameTime);
   }
   config->SetFormat(format);
 }

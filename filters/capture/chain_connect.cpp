@@ -1,6 +1,7 @@
 // Connecting a device output to one of the capture filter's inputs: through an offered intermediate
 // filter, through an MPEG-2 demultiplexer, directly, or through any registered filter that takes it.
 #include "filters/capture/capture_chain.h"
+#include "filters/capture/chain_helpers.h"
 #include "filters/capture/tw_filter.h"
 
 #include <mmreg.h>
@@ -95,21 +96,21 @@ ComPtr<IPin> CreateMappedOutput(IMpeg2Demultiplexer* demux, AM_MEDIA_TYPE* type,
 
 }  // namespace
 
-bool CTW::ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
+bool CaptureChain::ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
                          ChainPath& path) {
   if (intermediate && ConnectThroughFilter(name, intermediate, output, target, nullptr, nullptr, used, path)) {
     if (used) *used = true;
     return true;
   }
   if (ConnectMpeg2Demux(output, target, intermediate, name, used, path)) return true;
-  if (m_pGraph->ConnectDirect(output, target, nullptr) == S_OK) {
+  if (m_filter.Graph()->ConnectDirect(output, target, nullptr) == S_OK) {
     if (used) *used = false;
     return true;
   }
   return ConnectThroughRegisteredFilter(output, target, intermediate, name, used, path);
 }
 
-bool CTW::ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name,
+bool CaptureChain::ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name,
                                          bool* used, ChainPath& path) {
   if (path.Full()) return false;
   GUID types[2];
@@ -136,16 +137,16 @@ bool CTW::ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter
   return false;
 }
 
-bool CTW::ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target, IBaseFilter* next,
+bool CaptureChain::ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target, IBaseFilter* next,
                                LPCWSTR nextName, bool* used, ChainPath& path) {
   CLSID clsid = ClassOf(filter);
   if (path.Full() || (!IsEqualCLSID(clsid, CLSID_NULL) && path.Contains(clsid))) return false;
   if (!AddChainFilter(filter, name)) return false;
-  SetDvDisplayResolution(filter, m_settings.Width, m_settings.Height);
+  SetDvDisplayResolution(filter, m_filter.Settings().Width, m_filter.Settings().Height);
 
   bool inputConnected = false;
   for (const ComPtr<IPin>& input : VisiblePins(filter, PINDIR_INPUT)) {
-    if (m_pGraph->ConnectDirect(upstream, input.Get(), nullptr) == S_OK) {
+    if (m_filter.Graph()->ConnectDirect(upstream, input.Get(), nullptr) == S_OK) {
       inputConnected = true;
       break;
     }
@@ -166,7 +167,7 @@ bool CTW::ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream
   return connected;
 }
 
-bool CTW::ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
+bool CaptureChain::ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
                             ChainPath& path) {
   if (!OffersTransportStream(output)) return false;
   ComPtr<IBaseFilter> demux;
@@ -177,7 +178,7 @@ bool CTW::ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediat
   ComPtr<IMpeg2Demultiplexer> control;
   if (FAILED(demux->QueryInterface(IID_IMpeg2Demultiplexer, control.AsVoidOut())) || !control) return false;
 
-  MPEG2VIDEOINFO videoInfo = DemuxVideoInfo(m_settings.Width, m_settings.Height);
+  MPEG2VIDEOINFO videoInfo = DemuxVideoInfo(m_filter.Settings().Width, m_filter.Settings().Height);
   AM_MEDIA_TYPE video;
   InitDemuxType(&video, MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO, FORMAT_MPEG2Video,
                 reinterpret_cast<BYTE*>(&videoInfo), sizeof(videoInfo));
@@ -197,7 +198,7 @@ bool CTW::ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediat
                 reinterpret_cast<BYTE*>(&audioInfo), sizeof(audioInfo));
   CreateMappedOutput(control.Get(), &audio, L"Audio", kAudioPid, MEDIA_ELEMENTARY_STREAM);
 
-  MPEG2VIDEOINFO auxInfo = DemuxVideoInfo(m_settings.Width, m_settings.Height);
+  MPEG2VIDEOINFO auxInfo = DemuxVideoInfo(m_filter.Settings().Width, m_filter.Settings().Height);
   AM_MEDIA_TYPE aux;
   InitDemuxType(&aux, MEDIATYPE_MPEG2_PES, MEDIASUBTYPE_MPEG2_VIDEO, FORMAT_MPEG2Video,
                 reinterpret_cast<BYTE*>(&auxInfo), sizeof(auxInfo));

@@ -1,7 +1,5 @@
 #include "filters/capture/output_formats.h"
 
-#include <cstddef>
-
 #include "formats/format_rules.h"
 
 namespace {
@@ -17,42 +15,6 @@ const FOURCCMap& HdycSubtype() {
 bool IsHdyc(const GUID& subtype) { return subtype.Data1 == kHdycFourCC; }
 
 }  // namespace
-
-// The raw layouts that tw::ReadVideoFormat reads are those of the SDK structures (the sizes and the
-// bitmap header's place are checked where the picture module reads them, media/sample_picture.cpp).
-static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == tw::kAvgTimePerFrameOffset);
-static_assert(offsetof(VIDEOINFOHEADER2, AvgTimePerFrame) == tw::kAvgTimePerFrameOffset);
-static_assert(offsetof(VIDEOINFOHEADER2, dwInterlaceFlags) == tw::kInterlaceFlagsOffset);
-static_assert(offsetof(VIDEOINFOHEADER2, dwCopyProtectFlags) == tw::kCopyProtectFlagsOffset);
-static_assert(offsetof(VIDEOINFOHEADER2, dwPictAspectRatioX) == tw::kAspectRatioXOffset);
-static_assert(offsetof(VIDEOINFOHEADER2, dwPictAspectRatioY) == tw::kAspectRatioYOffset);
-static_assert(offsetof(BITMAPINFOHEADER, biSizeImage) == 20);
-
-bool VideoFormatKind(const AM_MEDIA_TYPE* type, tw::FormatKind* kind) {
-  if (!type) return false;
-  if (type->formattype == FORMAT_VideoInfo) {
-    *kind = tw::FormatKind::VideoInfo;
-    return true;
-  }
-  if (type->formattype == FORMAT_VideoInfo2) {
-    *kind = tw::FormatKind::VideoInfo2;
-    return true;
-  }
-  return false;
-}
-
-bool ReadVideoFormat(const AM_MEDIA_TYPE* type, tw::VideoFormatFields* fields) {
-  tw::FormatKind kind;
-  return VideoFormatKind(type, &kind) && tw::ReadVideoFormat(kind, type->pbFormat, type->cbFormat, fields);
-}
-
-const BITMAPINFOHEADER* VideoBitmapHeader(const AM_MEDIA_TYPE* type) {
-  tw::FormatKind kind;
-  size_t offset = 0;
-  if (!VideoFormatKind(type, &kind) || !tw::BitmapHeaderOffset(kind, type->pbFormat, type->cbFormat, &offset))
-    return nullptr;
-  return reinterpret_cast<const BITMAPINFOHEADER*>(type->pbFormat + offset);
-}
 
 int SubtypeColorspace(const GUID& subtype) {
   if (subtype == MEDIASUBTYPE_UYVY) return TWColorspace_UYVY;

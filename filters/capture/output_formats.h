@@ -5,18 +5,7 @@
 
 #include "baseclasses/streams.h"
 #include "filters/capture/tw_settings.h"
-#include "formats/video_format_block.h"
-
-// The kind of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type; false for any other format type.
-bool VideoFormatKind(const AM_MEDIA_TYPE* type, tw::FormatKind* kind);
-
-// The fields of a VideoInfo or VideoInfo2 type's format block (tw::ReadVideoFormat); false for any
-// other format and for a block that is missing or shorter than its whole header.
-bool ReadVideoFormat(const AM_MEDIA_TYPE* type, tw::VideoFormatFields* fields);
-
-// The bitmap header of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type; NULL where ReadVideoFormat
-// refuses the type.
-const BITMAPINFOHEADER* VideoBitmapHeader(const AM_MEDIA_TYPE* type);
+#include "media/video_format_type.h"
 
 // The colour space that a media subtype names (HDYC by its first 32 bits), else tw::kNoColorspace.
 int SubtypeColorspace(const GUID& subtype);

@@ -36,8 +36,10 @@ bool CTW::IsConfigured() const {
 
 void CTW::SuspendMirroring(bool suspend) {
   CAutoLock lock(&m_filterLock);
-  CAutoLock control(&m_deviceControlLock);
   if ((m_settings.MirroringSuspended != 0) == suspend) return;
+  // Takes the device-control lock itself, inside the filter lock.
+  m_mirroring.SetSuspended(suspend);
+  CAutoLock control(&m_deviceControlLock);
   m_settings.MirroringSuspended = suspend ? 1 : 0;
 }
 
@@ -56,7 +58,7 @@ STDMETHODIMP CTW::GetDevices(WCHAR** left, WCHAR** right) {
 STDMETHODIMP CTW::SetDevices(const WCHAR* left, const WCHAR* right) {
   CAutoLock lock(&m_filterLock);
   if (!m_noOutputConnected) return E_UNEXPECTED;
-  TearDownCaptureChain();
+  m_chain.TearDown();
   TWStoreDeviceName(m_settings.Device1, left);
   TWStoreDeviceName(m_settings.Device2, right);
   return S_OK;
@@ -91,7 +93,7 @@ STDMETHODIMP CTW::GetOutputFormat(int* width, int* height, int* colorspace, int*
   *colorspace = m_settings.Colorspace;
   *reserved = 0;
   *layout = m_settings.Layout;
-  *frameTime = m_settings.Framerate;
+  *frameTime = m_settings.FrameTime;
   return S_OK;
 }
 
@@ -102,12 +104,14 @@ STDMETHODIMP CTW::SetOutputFormat(int width, int height, int colorspace, int /*r
   // A colour space outside the list keeps the bits per pixel.
   int bitsPerPixel = TWBitsPerPixel(colorspace);
   if (bitsPerPixel == 0) bitsPerPixel = m_settings.BitsPerPixel;
+  // A layout outside the known ones would place no eye: no frame could ever be delivered.
+  if (layout < 0 || layout >= TWLayoutCount) return E_INVALIDARG;
   if (!tw::OutputFormatFits(width, height, colorspace, bitsPerPixel, layout)) return E_INVALIDARG;
 
-  TearDownCaptureChain();
+  m_chain.TearDown();
   m_settings.Width = width;
   m_settings.Height = height;
-  m_settings.Framerate = frameTime;
+  m_settings.FrameTime = frameTime;
   m_settings.Colorspace = colorspace;
   m_settings.Layout = layout;
   m_settings.BitsPerPixel = bitsPerPixel;
@@ -135,7 +139,7 @@ STDMETHODIMP CTW::SetProcessing(int gamma, int sharpness, int whitelevel, int bl
   m_settings.Blacklevel = blacklevel;
   m_settings.ConvertToITU = convertToITU;
   SetDirty(TRUE);
-  BuildLevelsTable();
+  m_frames.RebuildLevels(m_settings);
   return S_OK;
 }
 
@@ -162,12 +166,13 @@ STDMETHODIMP CTW::GetProperty(int type, int* value) {
   if (!value) return E_POINTER;
   CAutoLock lock(&m_filterLock);
   const TWSettings& s = m_settings;
+  const FrameStatistics& statistics = m_frames.Statistics();
   switch (type) {
     case TWProperty_Width: *value = s.Width; break;
     case TWProperty_Height: *value = s.Height; break;
     case TWProperty_Colorspace: *value = s.Colorspace; break;
     case TWProperty_Layout: *value = s.Layout; break;
-    case TWProperty_Framerate: *value = static_cast<int>(static_cast<uint32_t>(s.Framerate)); break;
+    case TWProperty_Framerate: *value = static_cast<int>(static_cast<uint32_t>(s.FrameTime)); break;
     case TWProperty_Gamma: *value = s.Gamma; break;
     case TWProperty_Sharpness: *value = s.Sharpness; break;
     case TWProperty_Whitelevel: *value = s.Whitelevel; break;
@@ -186,14 +191,14 @@ STDMETHODIMP CTW::GetProperty(int type, int* value) {
                Flag(s.Deinterlace, TWOption_Deinterlace) | Flag(IsConfigured(), TWOption_Configured) |
                Flag(s.LayoutCommanded, TWOption_LayoutCommanded) | Flag(s.SwapEyes, TWOption_SwapEyes);
       break;
-    case TWProperty_FramesProcessed: *value = m_framesProcessed.load(); break;
-    case TWProperty_FramesDropped1: *value = m_framesDropped[0].load(); break;
-    case TWProperty_FramesDropped2: *value = m_framesDropped[1].load(); break;
+    case TWProperty_FramesProcessed: *value = statistics.framesProcessed.load(); break;
+    case TWProperty_FramesDropped1: *value = statistics.framesDropped[0].load(); break;
+    case TWProperty_FramesDropped2: *value = statistics.framesDropped[1].load(); break;
     case TWProperty_TimestampDifference:
-      *value = StatisticsTime(Difference(m_lastSampleTime[0].load(), m_lastSampleTime[1].load()));
+      *value = StatisticsTime(Difference(statistics.lastSampleTime[0].load(), statistics.lastSampleTime[1].load()));
       break;
-    case TWProperty_Timestamp1: *value = StatisticsTime(m_lastSampleTime[0].load()); break;
-    case TWProperty_Timestamp2: *value = StatisticsTime(m_lastSampleTime[1].load()); break;
+    case TWProperty_Timestamp1: *value = StatisticsTime(statistics.lastSampleTime[0].load()); break;
+    case TWProperty_Timestamp2: *value = StatisticsTime(statistics.lastSampleTime[1].load()); break;
     default: return E_UNEXPECTED;
   }
   return S_OK;
@@ -203,10 +208,10 @@ STDMETHODIMP CTW::SetProperty(int type, int value) {
   CAutoLock lock(&m_filterLock);
   TWSettings& s = m_settings;
   switch (type) {
-    case TWProperty_Width: return SetOutputFormat(value, s.Height, s.Colorspace, 0, s.Layout, s.Framerate);
-    case TWProperty_Height: return SetOutputFormat(s.Width, value, s.Colorspace, 0, s.Layout, s.Framerate);
-    case TWProperty_Colorspace: return SetOutputFormat(s.Width, s.Height, value, 0, s.Layout, s.Framerate);
-    case TWProperty_Layout: return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, value, s.Framerate);
+    case TWProperty_Width: return SetOutputFormat(value, s.Height, s.Colorspace, 0, s.Layout, s.FrameTime);
+    case TWProperty_Height: return SetOutputFormat(s.Width, value, s.Colorspace, 0, s.Layout, s.FrameTime);
+    case TWProperty_Colorspace: return SetOutputFormat(s.Width, s.Height, value, 0, s.Layout, s.FrameTime);
+    case TWProperty_Layout: return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, value, s.FrameTime);
     case TWProperty_Framerate:
       return SetOutputFormat(s.Width, s.Height, s.Colorspace, 0, TWLayout_SideBySideRF, REFERENCE_TIME{value});
     case TWProperty_Gamma: return SetProcessing(value, s.Sharpness, s.Whitelevel, s.Blacklevel, s.ConvertToITU);
@@ -230,10 +235,7 @@ STDMETHODIMP CTW::SetProperty(int type, int value) {
         s.RenderAudio = (value & TWOption_RenderAudio) ? 1 : 0;
         s.Deinterlace = (value & TWOption_Deinterlace) ? 1 : 0;
       }
-      if (usedTimestamps != (s.UseTimestamps != 0)) {
-        ResumeInput(0);
-        ResumeInput(1);
-      }
+      if (usedTimestamps != (s.UseTimestamps != 0)) m_frames.ResumeInputs();
       return S_OK;
     }
     default: return E_UNEXPECTED;
@@ -241,12 +243,7 @@ STDMETHODIMP CTW::SetProperty(int type, int value) {
 }
 
 HRESULT CTW::ShowDeviceProperties(int side) {
-  ComPtr<IBaseFilter> device;
-  {
-    // The teardown may release the chain's reference on another thread: hold our own.
-    CAutoLock lock(&m_filterLock);
-    device = side == 0 ? m_leftDevice : m_rightDevice;
-  }
+  ComPtr<IBaseFilter> device = m_chain.Device(side);
   if (!device) return E_FAIL;
 
   ComPtr<ISpecifyPropertyPages> specify;
@@ -270,9 +267,7 @@ HRESULT CTW::ShowDeviceProperties(int side) {
 STDMETHODIMP CTW::Command(int command, int* param) {
   switch (command) {
     case TWCommand_ResetStatistics:
-      m_framesProcessed = 0;
-      m_framesDropped[0] = 0;
-      m_framesDropped[1] = 0;
+      m_frames.ResetStatistics();
       return S_OK;
     case TWCommand_LeftDeviceProperties: return ShowDeviceProperties(0);
     case TWCommand_RightDeviceProperties: return ShowDeviceProperties(1);

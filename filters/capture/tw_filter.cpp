@@ -5,6 +5,7 @@
 
 #include "filters/capture/tw_persist_record.h"
 #include "filters/capture/tw_pins.h"
+#include "filters/filter_factory.h"
 #include "formats/format_rules.h"
 #include "shared/tw_guids.h"
 
@@ -16,19 +17,7 @@ constexpr int kOutputPinCount = 2;
 }  // namespace
 
 CUnknown* WINAPI CTW::CreateInstance(LPUNKNOWN outer, HRESULT* result) {
-  HRESULT hr = S_OK;
-  CTW* filter = new (std::nothrow) CTW(outer, &hr);
-  if (!filter) {
-    *result = E_OUTOFMEMORY;
-    return nullptr;
-  }
-  if (FAILED(hr)) {
-    // A filter without its events or pins cannot stream: hand out nothing.
-    delete filter;
-    *result = hr;
-    return nullptr;
-  }
-  return filter;
+  return CreateFilterObject<CTW>(outer, result);
 }
 
 CTW::CTW(LPUNKNOWN outer, HRESULT* result)
@@ -36,13 +25,11 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no debug callback
   m_gdiplusStarted = Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr) == Gdiplus::Ok;
 
-  BuildLevelsTable();
+  m_frames.RebuildLevels(m_settings);
   LoadSettings();
 
-  for (HANDLE& event : m_pacingEvents) {
-    event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    if (!event && SUCCEEDED(*result)) *result = HRESULT_FROM_WIN32(GetLastError());
-  }
+  HRESULT events = m_frames.Create();
+  if (FAILED(events) && SUCCEEDED(*result)) *result = events;
 
   // Millisecond waits of pacing and the tape threads need a 1 ms timer period.
   m_timerPeriodSet = timeBeginPeriod(1) == TIMERR_NOERROR;
@@ -52,12 +39,9 @@ CTW::CTW(LPUNKNOWN outer, HRESULT* result)
 }
 
 CTW::~CTW() {
+  m_tape.Sync().Stop();
   SaveSettings();
   DeletePins();
-  for (HANDLE& event : m_pacingEvents) {
-    if (event) CloseHandle(event);
-    event = nullptr;
-  }
   if (m_gdiplusStarted) Gdiplus::GdiplusShutdown(m_gdiplusToken);
   if (m_timerPeriodSet) timeEndPeriod(1);
 }
@@ -65,8 +49,18 @@ CTW::~CTW() {
 STDMETHODIMP CTW::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_ITWConfig) return GetInterface(static_cast<ITWConfig*>(this), out);
+  // The filter is one tape deck only while both inputs have one upstream.
+  if ((iid == IID_IAMExtTransport || iid == IID_IAMTimecodeReader) && !m_tape.BothDecks()) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  if (iid == IID_IAMExtTransport) return GetInterface(static_cast<IAMExtTransport*>(&m_tape.Transport()), out);
+  if (iid == IID_IAMTimecodeReader) return GetInterface(static_cast<IAMTimecodeReader*>(&m_tape.Transport()), out);
   if (iid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), out);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), out);
+  if (iid == IID_ITWProcAmp) return GetInterface(static_cast<ITWProcAmp*>(this), out);
+  if (iid == IID_ITWCameraControl) return GetInterface(static_cast<ITWCameraControl*>(this), out);
+  if (iid == IID_ITWOverlayConfig) return GetInterface(static_cast<ITWOverlayConfig*>(this), out);
   return CBaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 
@@ -125,6 +119,22 @@ void CTW::GetOutputSize(int* width, int* height) const {
   *height = h * tw::LayoutHeightFactor(m_settings.Layout);
 }
 
+int CTW::OutputCount() const {
+  const int count = m_settings.OutputCount;
+  return count < 0 ? 0 : count > 2 ? 2 : count;
+}
+
+HRESULT CTW::ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn) {
+  HRESULT first = S_OK;
+  for (int i = 0; i < OutputCount(); ++i) {
+    CTWOutputPin* pin = m_outputs[i];
+    if (!pin || !pin->IsConnected()) continue;
+    HRESULT hr = fn(pin);
+    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+  }
+  return first;
+}
+
 void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
   for (CTWInputPin* pin : m_inputs) {
     if (pin) pin->NotifyFilterState(state, start);
@@ -137,12 +147,19 @@ void CTW::NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start) {
 STDMETHODIMP CTW::Pause() {
   CAutoLock lock(&m_filterLock);
   if (m_State == State_Paused) return S_OK;
-  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() ||
-      !m_inputs[1]->IsConnected() || !m_outputs[0]->IsConnected()) {
+  if (!m_inputs[0] || !m_inputs[1] || !m_outputs[0] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected() ||
+      !m_outputs[0]->IsConnected()) {
     return VFW_E_NOT_CONNECTED;
   }
+  const bool starting = m_State == State_Stopped;
+  if (starting) m_frames.Start();
   HRESULT hr = CBaseFilter::Pause();
-  NotifyStreamControls(State_Paused, 0);
+  if (SUCCEEDED(hr)) {
+    NotifyStreamControls(State_Paused, 0);
+  } else if (starting && m_State == State_Stopped) {
+    CAutoLock receive(&m_receiveLock);
+    m_frames.Stop();
+  }
   return hr;
 }
 
@@ -156,6 +173,8 @@ STDMETHODIMP CTW::Run(REFERENCE_TIME start) {
 
 STDMETHODIMP CTW::Stop() {
   CAutoLock lock(&m_filterLock);
+  // No synchronisation outlives the streaming it belongs to.
+  m_tape.Sync().Stop();
   NotifyStreamControls(State_Stopped, 0);
   if (m_State == State_Stopped) return S_OK;
   if (!m_inputs[0] || !m_inputs[1] || !m_inputs[0]->IsConnected() || !m_inputs[1]->IsConnected()) {
@@ -169,10 +188,8 @@ STDMETHODIMP CTW::Stop() {
   for (int i = 0; i < OutputCount(); ++i) {
     if (m_outputs[i]) m_outputs[i]->Inactive();
   }
-  for (int side = 0; side < kInputCount; ++side) ResumeInput(side);
-  if (m_outputBuffersTaken) ReleaseFrameInProgress();
+  m_frames.Stop();
   m_State = State_Stopped;
-  m_leftSampleCount = 0;
   return S_OK;
 }
 
@@ -209,7 +226,12 @@ STDMETHODIMP CTW::GetPages(CAUUID* pages) {
 
   ULONG n = 0;
   pages->pElems[n++] = CLSID_TWOutputProperties;
-  if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWProcessingProperties;
+  if (!m_noOutputConnected) {
+    BOOL camera = FALSE, image = FALSE;
+    pages->pElems[n++] = CLSID_TWProcessingProperties;
+    if (SUCCEEDED(IsCameraControlSupported(&camera)) && camera) pages->pElems[n++] = CLSID_TWCameraControlProperties;
+    if (SUCCEEDED(IsProcAmpSupported(&image)) && image) pages->pElems[n++] = CLSID_TWProcAmpProperties;
+  }
   pages->pElems[n++] = CLSID_TWOverlayProperties;
   if (!m_noOutputConnected) pages->pElems[n++] = CLSID_TWQualityProperties;
   pages->pElems[n++] = CLSID_AboutProperties;
@@ -238,6 +260,7 @@ HRESULT CTW::ReadFromStream(IStream* stream) {
   if (!record.IsValid(m_settings.Layout)) return E_INVALIDARG;
   if (!m_noOutputConnected && !record.SameFormat(m_settings)) return E_UNEXPECTED;
   record.ApplyTo(m_settings);
-  BuildLevelsTable();
+  m_mirroring.SetSuspendedFlag(m_settings.MirroringSuspended != 0);
+  m_frames.RebuildLevels(m_settings);
   return S_OK;
 }

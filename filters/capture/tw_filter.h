@@ -1,27 +1,45 @@
 // CTW: the stereo capture filter. Two video inputs ("Input 1" left, "Input 2" right) and one or two
 // outputs ("Output 1", and "~Output 2" in the DualStream layout).
 //
+// The filter object keeps the pins, the settings and the locks; each of its roles is a class of its
+// own that it owns as a member and calls: the capture chain (capture_chain.h), the frame cycle
+// (frame_cycle.h), the overlay images (overlay_images.h), the device-control mirroring
+// (device_mirroring.h) and the tape control (tape_control.h). A role is built with a reference to
+// the filter (or only the parts it needs) and reaches the pins, the
+// settings, the graph and the locks only through the accessors under "What the roles see"; its
+// header says which of the filter's locks guards its state and which ones its callers hold.
+//
 // Locks, where two are held always in this order: filter lock, then receive lock; filter lock, then
-// device-control lock. Nothing on the streaming path takes the filter lock while it holds the
-// receive lock.
+// device-control lock. The streaming calls of the inputs (Receive, EndOfStream, NewSegment) take
+// the receive lock and never the filter lock, so a sample the base pin refuses (it ends the stream
+// from inside Receive) cannot wait for Stop, which holds the filter lock while it waits for the
+// receive lock. The receive lock also guards the connection types that an in-band format change
+// replaces: whatever reads a pin's format block outside the streaming path takes it.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <vector>
 #include <functional>
 
 #include "baseclasses/streams.h"
-#include "pairing/frame_pairing.h"
-#include "picture/levels_table.h"
+#include "filters/capture/capture_chain.h"
+#include "filters/capture/frame_cycle.h"
+#include "filters/capture/device_mirroring.h"
+#include "filters/capture/overlay_images.h"
+#include "filters/capture/tape_control.h"
 #include "filters/capture/tw_settings.h"
 #include "shared/tw_config.h"
+#include "shared/tw_device_control.h"
+#include "shared/tw_overlay_config.h"
 
 class CTWInputPin;
 class CTWOutputPin;
-struct ChainPath;
 
-class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public ISpecifyPropertyPages {
+class CTW : public CBaseFilter,
+            public CPersistStream,
+            public ITWConfig,
+            public ISpecifyPropertyPages,
+            public ITWProcAmp,
+            public ITWCameraControl,
+            public ITWOverlayConfig {
  public:
   static CUnknown* WINAPI CreateInstance(LPUNKNOWN outer, HRESULT* result);
   ~CTW() override;
@@ -47,34 +65,31 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // Size of one output frame for the current settings.
   void GetOutputSize(int* width, int* height) const;
 
+  // What the roles see. The settings are written under the filter lock; the streaming path reads
+  // them without it (a frame takes its placement once, when its buffers are taken).
   CCritSec* FilterLock() { return &m_filterLock; }
   CCritSec* ReceiveLock() { return &m_receiveLock; }
   CCritSec* DeviceControlLock() { return &m_deviceControlLock; }
   const TWSettings& Settings() const { return m_settings; }
-  bool NoOutputConnected() const { return m_noOutputConnected; }
-
-  // Pins and streaming (tw_input_pin.cpp, tw_output_pin.cpp, sample_pairing.cpp).
+  IFilterGraph* Graph() const { return m_pGraph; }
   CTWInputPin* InputPin(int side) const { return m_inputs[side]; }
   CTWOutputPin* OutputPin(int index) const { return m_outputs[index]; }
   // Outputs that take part in streaming: 2 in DualStream, else 1.
   int OutputCount() const;
+  // Both device names set and the eye size positive.
+  bool IsConfigured() const;
+
+  // The roles, for the pins.
+  CaptureChain& Chain() { return m_chain; }
+  FrameCycle& Frames() { return m_frames; }
+  // Drawn by the frame cycle inside the receive lock (overlay_images.h).
+  const OverlayImages& Overlay() const { return m_overlay; }
+  TapeControl& Tape() { return m_tape; }
+
   // Calls fn on each active output that is connected; the first failure, else S_OK.
   HRESULT ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn);
+  bool NoOutputConnected() const { return m_noOutputConnected; }
   void SetNoOutputConnected(bool none) { m_noOutputConnected = none; }
-  // An input connected: an interlace-only change of "Input 1"'s format may be followed once.
-  void AllowInterlaceAdoption() { m_interlaceAdoption = true; }
-  // The side's pacing wait, before its receive lock.
-  void WaitForPacing(int side);
-  // One accepted sample of a side, under the receive lock.
-  HRESULT ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWORD arrivalMs);
-
-  // Capture chain: builds the devices' chain to the inputs when "Output 1" connects, and takes
-  // everything it added out of the graph again.
-  HRESULT StartCapture();
-  void TearDownCaptureChain();
-
-  // Pairing: lets a paced input go on at once.
-  void ResumeInput(int side);
 
   // ITWConfig (tw_config.cpp)
   STDMETHODIMP GetDevices(WCHAR** left, WCHAR** right) override;
@@ -86,8 +101,7 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
                                REFERENCE_TIME* frameTime) override;
   STDMETHODIMP SetOutputFormat(int width, int height, int colorspace, int reserved, int layout,
                                REFERENCE_TIME frameTime) override;
-  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel,
-                             int* convertToITU) override;
+  STDMETHODIMP GetProcessing(int* gamma, int* sharpness, int* whitelevel, int* blacklevel, int* convertToITU) override;
   STDMETHODIMP SetProcessing(int gamma, int sharpness, int whitelevel, int blacklevel, int convertToITU) override;
   STDMETHODIMP GetFlips(int* leftH, int* leftV, int* rightH, int* rightV) override;
   STDMETHODIMP SetFlips(int leftH, int leftV, int rightH, int rightV) override;
@@ -101,8 +115,39 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   // Device-control mirroring: suspended while recording.
   void SuspendMirroring(bool suspend);
 
-  // Both device names set and the eye size positive.
-  bool IsConfigured() const;
+  // ITWProcAmp and ITWCameraControl (tw_device_control.cpp), answered by the mirroring role.
+  STDMETHODIMP GetProcAmpRange(int index, long* min, long* max, long* step, long* def, long* caps) override;
+  STDMETHODIMP SetProcAmp(int index, long value, long flags) override;
+  STDMETHODIMP GetProcAmp(int index, long* value, long* flags) override;
+  STDMETHODIMP GetProcAmpName(int index, const WCHAR** name) override;
+  STDMETHODIMP SetProcAmpSettings(int index, BOOL sync, BOOL correction, BOOL save) override;
+  STDMETHODIMP GetProcAmpSettings(int index, BOOL* sync, BOOL* calibrationAvailable, BOOL* correctionOn, BOOL* save,
+                                  BOOL* error) override;
+  STDMETHODIMP IsProcAmpSupported(BOOL* supported) override;
+  STDMETHODIMP GetCameraControlRange(int index, long* min, long* max, long* step, long* def, long* caps) override;
+  STDMETHODIMP SetCameraControl(int index, long value, long flags) override;
+  STDMETHODIMP GetCameraControl(int index, long* value, long* flags) override;
+  STDMETHODIMP GetCameraControlName(int index, const WCHAR** name) override;
+  STDMETHODIMP SetCameraControlSettings(int index, BOOL sync, BOOL correction, BOOL save) override;
+  STDMETHODIMP GetCameraControlSettings(int index, BOOL* sync, BOOL* calibrationAvailable, BOOL* correctionOn,
+                                        BOOL* save, BOOL* error) override;
+  STDMETHODIMP IsCameraControlSupported(BOOL* supported) override;
+  // After both devices are connected, and at teardown or an input's disconnection; filter lock held.
+  void StartDeviceControl() { m_mirroring.Start(); }
+  void StopDeviceControl() { m_mirroring.Stop(); }
+
+  // ITWOverlayConfig (tw_overlay_config.cpp)
+  STDMETHODIMP GetOverlayCount(int* count) override;
+  STDMETHODIMP GetOverlay(int index, OverlaySettings** settings) override;
+  STDMETHODIMP SetOverlay(int index, const OverlaySettings* settings) override;
+  STDMETHODIMP Reserved6(int a) override;
+  STDMETHODIMP Reserved7(int a, int b) override;
+  STDMETHODIMP Reserved8(int a) override;
+  STDMETHODIMP Reserved9(int a, int b) override;
+  STDMETHODIMP FreeOverlaySettings(OverlaySettings* settings) override;
+  STDMETHODIMP CloneOverlaySettings(const OverlaySettings* source, OverlaySettings** clone) override;
+  // Loads both overlay pictures again from the record (a new chain); filter lock held.
+  bool ReloadOverlayPictures();
 
  protected:
   // CPersistStream
@@ -111,13 +156,21 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   HRESULT ReadFromStream(IStream* stream) override;
 
  private:
+  template <class T>
+  friend CUnknown* WINAPI CreateFilterObject(LPUNKNOWN outer, HRESULT* result);
   CTW(LPUNKNOWN outer, HRESULT* result);
 
   // Tells the stream controls of both inputs and of the active outputs the new state.
   void NotifyStreamControls(FILTER_STATE state, REFERENCE_TIME start);
   HRESULT CreatePins();
   void DeletePins();
-  void BuildLevelsTable();
+
+  // Settings in the registry (tw_registry_settings.cpp): read once at construction, written once
+  // at destruction.
+  void LoadSettings();
+  void SaveSettings();
+  // Shows the property frame of a bound device filter (TWCommand 1 and 2).
+  HRESULT ShowDeviceProperties(int side);
 
   // Locks first: the pins are built on the filter lock.
   CCritSec m_filterLock;
@@ -130,85 +183,16 @@ class CTW : public CBaseFilter, public CPersistStream, public ITWConfig, public 
   CTWInputPin* m_inputs[2] = {};
   CTWOutputPin* m_outputs[2] = {};
 
-  // Pacing: one manual-reset event per input, created signalled.
-  HANDLE m_pacingEvents[2] = {};
-  std::atomic<DWORD> m_pacingTimeouts[2] = {};
-
-  // Pairing state released by Stop.
-  IMediaSample* m_heldOutputSamples[2] = {};
-  bool m_outputBuffersTaken = false;
-  LONG m_leftSampleCount = 0;
-
-  // Frame statistics, shared between the streaming threads and the configuration interface.
-  std::atomic<LONG> m_framesProcessed{0};
-  std::atomic<LONG> m_framesDropped[2] = {};
-  std::atomic<int64_t> m_lastSampleTime[2] = {};
-
-  // Settings in the registry (tw_registry_settings.cpp): read once at construction, written once
-  // at destruction.
-  void LoadSettings();
-  void SaveSettings();
-  // Shows the property frame of a bound device filter (TWCommand 1 and 2).
-  HRESULT ShowDeviceProperties(int side);
-
-  // Device filters of the capture chain while it is bound; guarded by the filter lock.
-  ComPtr<IBaseFilter> m_leftDevice;
-  ComPtr<IBaseFilter> m_rightDevice;
+  CaptureChain m_chain{*this};
+  FrameCycle m_frames{*this};
+  // After the frame cycle: the synchronisation releases its inputs.
+  TapeControl m_tape{GetOwner(), [this] { m_frames.ResumeInputs(); }};
 
   ULONG_PTR m_gdiplusToken = 0;
   bool m_gdiplusStarted = false;
   bool m_timerPeriodSet = false;
 
-  // Capture chain (capture_chain.cpp, chain_connect.cpp, capture_format.cpp); all under the filter lock.
-  bool BindDevices();
-  bool BuildCaptureGraph();
-  bool FailCaptureGraph();
-  void SetCaptureFormat(IPin* capturePin);
-  bool ConnectToInput(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
-                      ChainPath& path);
-  bool ConnectThroughFilter(LPCWSTR name, IBaseFilter* filter, IPin* upstream, IPin* target,
-                            IBaseFilter* next, LPCWSTR nextName, bool* used, ChainPath& path);
-  bool ConnectThroughRegisteredFilter(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name,
-                                      bool* used, ChainPath& path);
-  bool ConnectMpeg2Demux(IPin* output, IPin* target, IBaseFilter* intermediate, LPCWSTR name, bool* used,
-                         ChainPath& path);
-  void RemoveUpstreamChain(IPin* input, IFilterGraph* graph);
-  void RemoveAudioBranch(IPin* output, IFilterGraph* graph);
-  // Every filter the chain puts into the graph goes through these, so that a failed build and the
-  // teardown can take all of them out again whatever the program disconnected first.
-  bool AddChainFilter(IBaseFilter* filter, LPCWSTR name);
-  void RemoveChainFilter(IBaseFilter* filter);
-  void RemoveAllChainFilters();
-
-  static constexpr int kDeviceNameChars = 256;
-  wchar_t m_leftDeviceName[kDeviceNameChars] = {};
-  wchar_t m_rightDeviceName[kDeviceNameChars] = {};
-  // Shown at most once per filter object, shared by both sides.
-  bool m_deviceLoadMessageShown = false;
-  bool m_connectMessageShown = false;
-  std::vector<ComPtr<IBaseFilter>> m_chainFilters;
-
-  // Frame cycle (sample_pairing.cpp, frame_composition.cpp); guarded by the receive lock.
-  HRESULT AbandonFrame(HRESULT hr);
-  void ReleaseFrameInProgress();
-  void ApplyPacing(const tw::PairingOutcome& outcome);
-  HRESULT GetOutputBuffer(int index, IMediaSample* input, IMediaSample** out);
-  void FollowInputFormat(int side, IMediaSample* sample);
-  void FollowFormatChange();
-  void PrepareOutputSample(int index, IMediaSample* input);
-  HRESULT DeliverOutputFrame();
-  // Writes the eye into its output's frame; false when the pictures do not fit (the eye is dropped).
-  bool ComposeEye(int eye, IMediaSample* sample);
-
-  tw::FramePairing m_pairing;
-  int m_frameLayout = 0;  // layout and swap of the frame in progress, taken with its buffers
-  bool m_frameSwapEyes = false;
-  int64_t m_frameTimeInUse = 0;
-  bool m_formatChange = false;
-  std::atomic<bool> m_interlaceAdoption{true};
-  // Whether a side's pacing event is known to be set: spares the event calls that change nothing.
-  // Set before the event is set and cleared after it is reset, so "open" always means set.
-  std::atomic<bool> m_pacingOpen[2] = {true, true};
-  tw::LevelsTablePair m_levels;
+  // The overlay images and the device-control mirror (their headers say which locks guard them).
+  OverlayImages m_overlay;
+  DeviceMirroring m_mirroring{*this};
 };
-

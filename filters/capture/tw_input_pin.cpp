@@ -34,19 +34,29 @@ HRESULT CTWInputPin::CompleteConnect(IPin* pin) {
   FindUpstreamInterface(IID_IKsPropertySet, pin, m_propertySet.AsVoidOut());
   FindUpstreamInterface(IID_IAMExtTransport, pin, m_transport.AsVoidOut());
   FindUpstreamInterface(IID_IAMTimecodeReader, pin, m_timecodeReader.AsVoidOut());
-  m_tw->AllowInterlaceAdoption();
+  m_holdsProcAmp = m_procAmp.Get() != nullptr;
+  m_holdsCameraControl = m_cameraControl.Get() != nullptr;
+  m_tw->Tape().SetDeck(m_side, m_transport.Get(), m_timecodeReader.Get());
+  m_tw->Frames().AllowInterlaceAdoption();
   return S_OK;
 }
 
 void CTWInputPin::ReleaseUpstreamInterfaces() {
+  m_holdsProcAmp = false;
+  m_holdsCameraControl = false;
   m_procAmp.Reset();
   m_cameraControl.Reset();
   m_propertySet.Reset();
   m_transport.Reset();
   m_timecodeReader.Reset();
+  m_tw->Tape().SetDeck(m_side, nullptr, nullptr);
 }
 
 HRESULT CTWInputPin::BreakConnect() {
+  // No device call after the devices go.
+  m_tw->StopDeviceControl();
+  // A synchronisation stepping this deck ends before the deck goes.
+  m_tw->Tape().Sync().Stop();
   ReleaseUpstreamInterfaces();
   return CBaseInputPin::BreakConnect();
 }
@@ -57,9 +67,12 @@ HRESULT CTWInputPin::CheckStreaming() {
 }
 
 // Each input passes these on by itself, to every active output that is connected, so that one
-// unconnected output (the usual "~Output 2") never keeps the others flushing.
+// unconnected output (the usual "~Output 2") never keeps the others flushing. End of stream and
+// segments are streaming calls: under the receive lock, which Stop holds while it frees the output
+// queues. The base Receive ends the stream itself, with the receive lock held, when it refuses a
+// sample's type: taking the filter lock here could wait for a Stop that waits for Receive.
 STDMETHODIMP CTWInputPin::EndOfStream() {
-  CAutoLock lock(m_pLock);
+  CAutoLock receive(m_tw->ReceiveLock());
   HRESULT hr = CheckStreaming();
   if (hr != S_OK) return hr;
   return m_tw->ForEachActiveOutput([](CTWOutputPin* pin) { return pin->DeliverEndOfStream(); });
@@ -83,6 +96,7 @@ STDMETHODIMP CTWInputPin::EndFlush() {
 }
 
 STDMETHODIMP CTWInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  CAutoLock receive(m_tw->ReceiveLock());
   CBaseInputPin::NewSegment(start, stop, rate);
   return m_tw->ForEachActiveOutput([&](CTWOutputPin* pin) { return pin->DeliverNewSegment(start, stop, rate); });
 }
@@ -98,12 +112,12 @@ STDMETHODIMP CTWInputPin::Receive(IMediaSample* sample) {
   if (CheckStreamState(sample) == STREAM_DISCARDING) return S_OK;
 
   // Pacing before the receive lock: the other side's processing releases this one.
-  m_tw->WaitForPacing(m_side);
+  m_tw->Frames().WaitForPacing(m_side);
 
   CAutoLock receive(m_tw->ReceiveLock());
   HRESULT hr = CBaseInputPin::Receive(sample);
   if (hr != S_OK) return hr;
-  return m_tw->ProcessSample(m_side, sample, measureArrival, arrivalMs);
+  return m_tw->Frames().ProcessSample(m_side, sample, measureArrival, arrivalMs);
 }
 
 bool FindUpstreamInterface(REFIID iid, IPin* outputPin, void** out) {

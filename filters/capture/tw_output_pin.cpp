@@ -4,6 +4,7 @@
 
 #include <ks.h>
 #include <ksmedia.h>
+#include "filters/capture/user_messages.h"
 #include "shared/tw_guids.h"
 
 namespace {
@@ -72,8 +73,10 @@ HRESULT CTWOutputPin::GetMediaType(int position, CMediaType* type) {
   params.colorspace = settings.Colorspace;
   params.bitsPerPixel = settings.BitsPerPixel;
   m_tw->GetOutputSize(&params.width, &params.height);
-  params.framerate = settings.Framerate;
+  params.framerate = settings.FrameTime;
   CTWInputPin* left = m_tw->InputPin(0);
+  // The left connection's format block is replaced by in-band format changes under the receive lock.
+  CAutoLock receive(m_tw->ReceiveLock());
   if (left->IsConnected()) {
     if (const VIDEOINFOHEADER2* vih = VideoInfo2Header(&left->ConnectionType())) {
       params.interlaceFlags = vih->dwInterlaceFlags;
@@ -93,7 +96,7 @@ HRESULT CTWOutputPin::CompleteConnect(IPin* pin) {
   if (FAILED(hr)) return hr;
   CAutoLock lock(m_tw->FilterLock());
   // A chain that cannot be built leaves the pin connected with nothing upstream.
-  if (m_index == 0) m_tw->StartCapture();
+  if (m_index == 0) m_tw->Chain().Start();
   m_tw->SetNoOutputConnected(false);
   return S_OK;
 }
@@ -101,7 +104,7 @@ HRESULT CTWOutputPin::CompleteConnect(IPin* pin) {
 HRESULT CTWOutputPin::BreakConnect() {
   HRESULT hr = CBaseOutputPin::BreakConnect();
   CAutoLock lock(m_tw->FilterLock());
-  if (m_index == 0) m_tw->TearDownCaptureChain();
+  if (m_index == 0) m_tw->Chain().TearDown();
   bool anyConnected = false;
   for (int i = 0; i < m_tw->OutputCount(); ++i) {
     CTWOutputPin* pin = m_tw->OutputPin(i);
@@ -227,6 +230,8 @@ STDMETHODIMP CTWOutputPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!type) return E_POINTER;
   *type = nullptr;
   if (!m_tw->IsConfigured()) return E_UNEXPECTED;
+  // The connection type is replaced by in-band format changes under the receive lock.
+  CAutoLock receive(m_tw->ReceiveLock());
   if (IsConnected()) {
     AM_MEDIA_TYPE* copy = CreateMediaType(&m_mt);
     if (!copy) return E_OUTOFMEMORY;
@@ -239,9 +244,14 @@ STDMETHODIMP CTWOutputPin::GetFormat(AM_MEDIA_TYPE** type) {
   if (!result) return E_OUTOFMEMORY;
   CMediaType offered;
   HRESULT hr = GetMediaType(0, &offered);
+  if (hr != S_OK) {
+    // No type goes out with a failure: the caller would not free it.
+    CoTaskMemFree(result);
+    return FAILED(hr) ? hr : E_FAIL;
+  }
   MoveInto(offered, result);
   *type = result;
-  return hr;
+  return S_OK;
 }
 
 STDMETHODIMP CTWOutputPin::GetNumberOfCapabilities(int* count, int* size) {
@@ -264,7 +274,7 @@ STDMETHODIMP CTWOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* 
   HRESULT hr = GetMediaType(0, &offered);
   if (hr != S_OK) {
     CoTaskMemFree(result);
-    MessageBoxW(nullptr, L"An internal error occured!", L"Twinloom", MB_OK | MB_ICONERROR);
+    ShowErrorMessage(kInternalErrorText);
     return FAILED(hr) ? hr : E_FAIL;
   }
   MoveInto(offered, result);
@@ -277,6 +287,6 @@ STDMETHODIMP CTWOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* 
   ZeroMemory(c, sizeof(*c));
   c->guid = FORMAT_VideoInfo;
   c->InputSize = c->MinCroppingSize = c->MaxCroppingSize = c->MinOutputSize = c->MaxOutputSize = size;
-  c->MinFrameInterval = c->MaxFrameInterval = m_tw->Settings().Framerate;
+  c->MinFrameInterval = c->MaxFrameInterval = m_tw->Settings().FrameTime;
   return S_OK;
 }

@@ -6,7 +6,7 @@ TWPersistRecord TWPersistRecord::From(const TWSettings& s) {
   r.Height = s.Height;
   r.Colorspace = s.Colorspace;
   r.BitsPerPixel = s.BitsPerPixel;
-  r.Framerate = s.Framerate;
+  r.Framerate = s.FrameTime;
   r.Gamma = s.Gamma;
   r.Sharpness = s.Sharpness;
   r.ProcessingReserved = s.ProcessingReserved;
@@ -28,7 +28,7 @@ void TWPersistRecord::ApplyTo(TWSettings& s) const {
   s.Height = Height;
   s.Colorspace = Colorspace;
   s.BitsPerPixel = BitsPerPixel;
-  s.Framerate = Framerate;
+  s.FrameTime = Framerate;
   s.Gamma = Gamma;
   s.Sharpness = Sharpness;
   s.ProcessingReserved = ProcessingReserved;
@@ -46,7 +46,7 @@ void TWPersistRecord::ApplyTo(TWSettings& s) const {
 
 bool TWPersistRecord::SameFormat(const TWSettings& s) const {
   return Width == s.Width && Height == s.Height && Colorspace == s.Colorspace &&
-         BitsPerPixel == s.BitsPerPixel && Framerate == s.Framerate;
+         BitsPerPixel == s.BitsPerPixel && Framerate == s.FrameTime;
 }
 
 HRESULT TWPersistRecord::Write(IStream* stream) const {

@@ -1,6 +1,7 @@
 // The capture filter's input and output pins.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "baseclasses/streams.h"
@@ -41,6 +42,9 @@ class CTWInputPin : public CBaseInputPin, public CBaseStreamControl {
   IAMVideoProcAmp* UpstreamProcAmp() const { return m_procAmp.Get(); }
   IAMCameraControl* UpstreamCameraControl() const { return m_cameraControl.Get(); }
   IAMTimecodeReader* UpstreamTimecodeReader() const { return m_timecodeReader.Get(); }
+  // Whether the device interfaces are held, for threads that do not hold the filter lock.
+  bool HoldsUpstreamProcAmp() const { return m_holdsProcAmp; }
+  bool HoldsUpstreamCameraControl() const { return m_holdsCameraControl; }
 
  private:
   void ReleaseUpstreamInterfaces();
@@ -52,6 +56,8 @@ class CTWInputPin : public CBaseInputPin, public CBaseStreamControl {
   ComPtr<IKsPropertySet> m_propertySet;
   ComPtr<IAMExtTransport> m_transport;
   ComPtr<IAMTimecodeReader> m_timecodeReader;
+  std::atomic<bool> m_holdsProcAmp{false};
+  std::atomic<bool> m_holdsCameraControl{false};
 };
 
 // Looks for the interface on the filter that owns the output pin and, depth first, on the filters

@@ -87,9 +87,9 @@ bool ReadString(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD chars) {
   return false;
 }
 
-void ReadDeviceName(HKEY key, const wchar_t* name, wchar_t (&device)[TWDeviceNameChars]) {
-  wchar_t text[TWDeviceNameChars];
-  TWStoreDeviceName(device, ReadString(key, name, text, TWDeviceNameChars) ? text : nullptr);
+void ReadDeviceName(HKEY key, const wchar_t* name, wchar_t (&device)[TWDeviceMonikerChars]) {
+  wchar_t text[TWDeviceMonikerChars];
+  TWStoreDeviceName(device, ReadString(key, name, text, TWDeviceMonikerChars) ? text : nullptr);
 }
 
 void WriteDword(HKEY key, const wchar_t* name, int32_t value) {
@@ -114,8 +114,12 @@ void WriteString(HKEY key, const wchar_t* name, const wchar_t* text) {
 
 void CTW::LoadSettings() {
   RegistryKey key;
-  // Without a key the constructor values stand; they already make a filter that can deliver.
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return;
+  // Without a key the constructor values stand; they already make a filter that can deliver. The
+  // overlay takes the defaults of its missing values, as it does from a key without them.
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
+    m_overlay.LoadRegistry(nullptr);
+    return;
+  }
 
   TWSettings read;
   {
@@ -131,11 +135,11 @@ void CTW::LoadSettings() {
     if (SUCCEEDED(GetLayoutFromName(layoutName, &layout))) read.Layout = layout;
   }
   ReadNumbers(key.Get(), read, std::begin(kNumbersBeforeFramerate), std::end(kNumbersBeforeFramerate));
-  ReadFrameTime(key.Get(), TWRegFramerate, &read.Framerate);
+  ReadFrameTime(key.Get(), TWRegFramerate, &read.FrameTime);
   ReadNumbers(key.Get(), read, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
 
   // Through the interface, so that a format that cannot be delivered keeps the current one.
-  SetOutputFormat(read.Width, read.Height, read.Colorspace, 0, read.Layout, read.Framerate);
+  SetOutputFormat(read.Width, read.Height, read.Colorspace, 0, read.Layout, read.FrameTime);
   SetProcessing(read.Gamma, read.Sharpness, read.Whitelevel, read.Blacklevel, read.ConvertToITU);
   SetFlips(read.FlipLeftHorizontally, read.FlipLeftVertically, read.FlipRightHorizontally,
            read.FlipRightVertically);
@@ -144,6 +148,7 @@ void CTW::LoadSettings() {
   m_settings.SynchronizeTapes = read.SynchronizeTapes;
   m_settings.RenderAudio = read.RenderAudio;
   m_settings.Deinterlace = read.Deinterlace;
+  m_overlay.LoadRegistry(key.Get());
 }
 
 void CTW::SaveSettings() {
@@ -157,8 +162,9 @@ void CTW::SaveSettings() {
   WriteString(key.Get(), TWRegDevice1, m_settings.Device1);
   WriteString(key.Get(), TWRegDevice2, m_settings.Device2);
   WriteNumbers(key.Get(), m_settings, std::begin(kNumbersBeforeFramerate), std::end(kNumbersBeforeFramerate));
-  int64_t frameTime = m_settings.Framerate;
+  int64_t frameTime = m_settings.FrameTime;
   RegSetValueExW(key.Get(), TWRegFramerate, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&frameTime),
                  sizeof(frameTime));
   WriteNumbers(key.Get(), m_settings, std::begin(kNumbersAfterFramerate), std::end(kNumbersAfterFramerate));
+  m_overlay.SaveRegistry(key.Get());
 }

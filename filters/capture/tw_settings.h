@@ -7,11 +7,12 @@
 
 #include "shared/tw_types.h"
 
-inline constexpr int TWDeviceNameChars = 1024;
+// Device1 and Device2 hold moniker display names, terminator included.
+inline constexpr int TWDeviceMonikerChars = 1024;
 
 struct TWSettings {
-  wchar_t Device1[TWDeviceNameChars] = {};
-  wchar_t Device2[TWDeviceNameChars] = {};
+  wchar_t Device1[TWDeviceMonikerChars] = {};
+  wchar_t Device2[TWDeviceMonikerChars] = {};
   int32_t Width = 640;
   int32_t Height = 480;
   int32_t Colorspace = TWColorspace_UYVY;
@@ -20,7 +21,8 @@ struct TWSettings {
   // tw::OutputCountForLayout(Layout) from construction on, so that a filter without stored settings
   // still delivers.
   int32_t OutputCount = 1;
-  int64_t Framerate = 0;
+  // Frame time in 100 ns units (0: the device's own), stored under the registry value "Framerate".
+  int64_t FrameTime = 0;
   int32_t Gamma = 10;
   int32_t Sharpness = 0;
   int32_t ProcessingReserved = 0;  // carried in the persisted record, used by nothing
@@ -47,10 +49,10 @@ inline bool TWIsDeviceMoniker(const wchar_t* name) {
 
 // Stores a device name into a settings buffer, cut to its 1023 characters; a null name or one that
 // is no device moniker leaves the buffer empty.
-inline void TWStoreDeviceName(wchar_t (&dest)[TWDeviceNameChars], const wchar_t* name) {
+inline void TWStoreDeviceName(wchar_t (&dest)[TWDeviceMonikerChars], const wchar_t* name) {
   dest[0] = L'\0';
   if (!TWIsDeviceMoniker(name)) return;
-  size_t n = wcsnlen(name, TWDeviceNameChars - 1);
+  size_t n = wcsnlen(name, TWDeviceMonikerChars - 1);
   std::wmemcpy(dest, name, n);
   dest[n] = L'\0';
 }

@@ -1,6 +1,7 @@
 #include "filters/enforce_format/enforce_format_filter.h"
 
 #include "filters/filter_factory.h"
+#include "media/video_format_type.h"
 #include "shared/tw_guids.h"
 
 CUnknown* WINAPI CEFF::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
@@ -20,19 +21,12 @@ HRESULT CEFF::CheckInputType(const CMediaType* mtIn) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     // The header is read only from a format block that holds it.
-    const BITMAPINFOHEADER* header = nullptr;
-    if (!mtIn->Format()) return VFW_E_TYPE_NOT_ACCEPTED;
-    if (IsEqualGUID(*mtIn->FormatType(), FORMAT_VideoInfo) && mtIn->FormatLength() >= sizeof(VIDEOINFOHEADER)) {
-        header = &reinterpret_cast<const VIDEOINFOHEADER*>(mtIn->Format())->bmiHeader;
-    } else if (IsEqualGUID(*mtIn->FormatType(), FORMAT_VideoInfo2) &&
-               mtIn->FormatLength() >= sizeof(VIDEOINFOHEADER2)) {
-        header = &reinterpret_cast<const VIDEOINFOHEADER2*>(mtIn->Format())->bmiHeader;
-    } else {
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    }
+    tw::VideoFormatFields format;
+    if (!ReadVideoFormat(mtIn, &format)) return VFW_E_TYPE_NOT_ACCEPTED;
+    const tw::BitmapFields& header = format.Bitmap;
     CAutoLock lock(&m_formatLock);
-    if (header->biCompression != m_compression || header->biBitCount != m_bitCount || header->biWidth != m_width ||
-        header->biHeight != m_height) {
+    if (header.Compression != m_compression || header.BitCount != m_bitCount || header.Width != m_width ||
+        header.Height != m_height) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return S_OK;

@@ -22,8 +22,7 @@ int ChooseCaptureFormat(const OfferedFormat* offered, size_t count, const EyeFor
     for (size_t i = 0; i < count; ++i) {
       const OfferedFormat& o = offered[i];
       if (!o.Readable || o.Format.Bitmap.Width != eye.Width || o.Format.Bitmap.Height != eye.Height) continue;
-      if (pass == 0 && !CaptureColourSpaceFits(eye.Colorspace, o.SubtypeColorspace, o.Format.Bitmap.BitCount))
-        continue;
+      if (pass == 0 && !CaptureColourSpaceFits(eye.Colorspace, o.SubtypeColorspace, o.Format.Bitmap.BitCount)) continue;
       return int(i);
     }
   }

@@ -13,8 +13,7 @@ bool OutputFormatAccepted(const BitmapFields& bitmap, int subtypeColorspace, int
   if (bitmap.BitCount != bitsPerPixel || height != outputHeight) return false;
   if (!ImageFitsLimits(bitmap.Width, bitmap.Height, bitmap.BitCount)) return false;
   if (subtypeColorspace == kNoColorspace) return false;
-  return subtypeColorspace == colorspace ||
-         (colorspace == TWColorspace_HDYC && subtypeColorspace == TWColorspace_UYVY);
+  return subtypeColorspace == colorspace || (colorspace == TWColorspace_HDYC && subtypeColorspace == TWColorspace_UYVY);
 }
 
 }  // namespace tw

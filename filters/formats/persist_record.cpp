@@ -8,10 +8,23 @@ namespace {
 // The 32-bit fields in record order around the frame time, which follows the first four.
 template <typename Record>
 auto IntFields(Record& r) {
-  return std::array{&r.Width, &r.Height, &r.Colorspace, &r.BitsPerPixel, &r.Gamma, &r.Sharpness,
-                    &r.ProcessingReserved, &r.Whitelevel, &r.Blacklevel, &r.ConvertToITU,
-                    &r.FlipLeftHorizontally, &r.FlipLeftVertically, &r.FlipRightHorizontally,
-                    &r.FlipRightVertically, &r.MirroringSuspended, &r.UseTimestamps, &r.SynchronizeTapes};
+  return std::array{&r.Width,
+                    &r.Height,
+                    &r.Colorspace,
+                    &r.BitsPerPixel,
+                    &r.Gamma,
+                    &r.Sharpness,
+                    &r.ProcessingReserved,
+                    &r.Whitelevel,
+                    &r.Blacklevel,
+                    &r.ConvertToITU,
+                    &r.FlipLeftHorizontally,
+                    &r.FlipLeftVertically,
+                    &r.FlipRightHorizontally,
+                    &r.FlipRightVertically,
+                    &r.MirroringSuspended,
+                    &r.UseTimestamps,
+                    &r.SynchronizeTapes};
 }
 constexpr size_t kFieldsBeforeFrameTime = 4;
 

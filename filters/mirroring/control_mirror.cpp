@@ -235,7 +235,8 @@ void ControlMirror::SetSuspended(bool suspended, ControlDevice* leftCamera, Cont
         const int32_t p = PropertyId(pair.kind, i);
         pair.left->Set(p, r.LeftValue, kFlagsManual);
         pair.right->Set(p, r.RightValue, kFlagsManual);
-      } else {
+      } else if (!r.SetPending) {
+        // A request made while suspended stays what is applied now; the others re-apply the pair.
         r.RequestedValue = r.LeftValue;
         r.RequestedRightValue = MapToRight(r, r.LeftValue);
         r.SetPending = r.PushPending = 1;

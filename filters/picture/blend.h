@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "picture/row_slices.h"
 #include "picture/video_picture.h"
 
 namespace tw {
@@ -13,8 +14,10 @@ namespace tw {
 // RGB (clamped to the channel range), blended and encoded back in studio range.
 // False for a source that is not 32-bit or an RGB destination that is not 24 or
 // 32 bits; true otherwise, also when nothing is drawn (clipped away, fully
-// transparent, or a destination format that is not handled).
-bool BlendPicture(VideoPicture source, const VideoPicture& destination, int32_t x, int32_t y);
+// transparent, or a destination format that is not handled). With a slicer, a
+// large overlay's rows are shared among its threads.
+bool BlendPicture(VideoPicture source, const VideoPicture& destination, int32_t x, int32_t y,
+                  RowSlicer* slicer = nullptr);
 
 namespace reference {
 bool BlendPicture(VideoPicture source, const VideoPicture& destination, int32_t x, int32_t y);

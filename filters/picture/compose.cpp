@@ -28,21 +28,23 @@ VideoPicture Upturned(const VideoPicture& p) {
 PixelOrder OrderOf(Colorspace space) { return space == Colorspace::YUY2 ? PixelOrder::YUY2 : PixelOrder::UYVY; }
 
 bool ApplyLevelsFlipped(const LevelsTable& table, const LevelsOptions& options, const VideoPicture& source,
-                        const VideoPicture& destination, bool horizontal, bool vertical) {
+                        const VideoPicture& destination, bool horizontal, bool vertical, RowSlicer* slicer) {
   const VideoPicture from = vertical ? Upturned(source) : source;
-  if (!horizontal) return ApplyLevels(table, options, from, destination);
+  if (!horizontal) return ApplyLevels(table, options, from, destination, slicer);
   // Mirror each row into the destination, then convert it there in place.
   const FlipUnit unit = FlipUnitOf(source);
   if (unit != FlipUnit::MacropixelYUY2 && unit != FlipUnit::MacropixelUYVY)
-    return ApplyLevels(table, options, from, destination);
+    return ApplyLevels(table, options, from, destination, slicer);
   const int32_t units = FlipUnitsPerRow(source, unit);
-  for (int32_t r = 0; r < source.Height; ++r) {
-    VideoPicture row = destination;
-    row.Plane[0] = RowOf(destination, r);
-    row.Height = 1;
-    CopyRowFlipped(row.Plane[0], RowOf(from, r), RowOf(source, r), units, unit, true);
-    ApplyLevels(table, options, row, row);
-  }
+  ForRowSlices(slicer, source.Height, size_t(source.Width) * 2, [&](int32_t first, int32_t last) {
+    for (int32_t r = first; r < last; ++r) {
+      VideoPicture row = destination;
+      row.Plane[0] = RowOf(destination, r);
+      row.Height = 1;
+      CopyRowFlipped(row.Plane[0], RowOf(from, r), RowOf(source, r), units, unit, true);
+      ApplyLevels(table, options, row, row);
+    }
+  });
   return true;
 }
 
@@ -121,7 +123,7 @@ EyePath ChooseEyePath(const EyeProcessing& p) {
 }
 
 bool ComposeEyePicture(int eye, const EyeComposition& c, const LevelsTable& table, VideoPicture* source,
-                       VideoPicture* destination) {
+                       VideoPicture* destination, RowSlicer* slicer) {
   if (!source || !destination) return false;
   VideoPicture s = *source;
   VideoPicture d = *destination;
@@ -139,10 +141,10 @@ bool ComposeEyePicture(int eye, const EyeComposition& c, const LevelsTable& tabl
     case EyePath::SharpenAndLevels:
       // Sharpening reads the neighbours of the flipped picture: flip in place.
       FlipPicture(s, h, v);
-      done = SharpenAndApplyLevels(table, options, s, d);
+      done = SharpenAndApplyLevels(table, options, s, d, slicer);
       break;
     case EyePath::Levels:
-      done = ApplyLevelsFlipped(table, options, s, d, h, v);
+      done = ApplyLevelsFlipped(table, options, s, d, h, v, slicer);
       break;
     case EyePath::Copy:
       done = CopyPictureFlipped(s, d, h, v);

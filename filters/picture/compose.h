@@ -6,6 +6,7 @@
 
 #include "picture/levels.h"
 #include "picture/levels_table.h"
+#include "picture/row_slices.h"
 #include "picture/video_picture.h"
 
 namespace tw {
@@ -63,8 +64,9 @@ struct EyeComposition {
 // is narrowed to the eye's area (where its overlay goes). The source buffer is
 // written only by the sharpening path when a flip is asked for (it flips in
 // place). The table is read only by the levels paths. False, writing nothing,
-// when the source does not fit the area exactly.
+// when the source does not fit the area exactly. With a slicer, the levels and
+// sharpening paths share a large eye's rows among its threads.
 bool ComposeEyePicture(int eye, const EyeComposition& composition, const LevelsTable& table,
-                       VideoPicture* source, VideoPicture* destination);
+                       VideoPicture* source, VideoPicture* destination, RowSlicer* slicer = nullptr);
 
 }  // namespace tw

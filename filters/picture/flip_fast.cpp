@@ -22,7 +22,8 @@ inline __m128i MirrorBlock(__m128i v, FlipUnit unit) {
   const bool lumasEven = unit == FlipUnit::MacropixelYUY2;
   const __m128i lumas = lumasEven ? _mm_and_si128(v, lowMask) : _mm_andnot_si128(lowMask, v);
   const __m128i chroma = lumasEven ? _mm_andnot_si128(lowMask, v) : _mm_and_si128(v, lowMask);
-  const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lumas, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+  const __m128i swapped =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(lumas, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
   return _mm_or_si128(chroma, swapped);
 }
 
@@ -154,13 +155,13 @@ void CopyRowFlipped(uint8_t* dst, const uint8_t* source, const uint8_t* own, int
           // Y0 U Y1 V -> Y1 U Y0 V: exchange the 16-bit halves of the even bytes.
           const __m128i even = _mm_and_si128(v, lowMask);
           const __m128i odd = _mm_andnot_si128(lowMask, v);
-          v = _mm_or_si128(odd, _mm_shufflehi_epi16(_mm_shufflelo_epi16(even, _MM_SHUFFLE(2, 3, 0, 1)),
-                                                     _MM_SHUFFLE(2, 3, 0, 1)));
+          v = _mm_or_si128(
+              odd, _mm_shufflehi_epi16(_mm_shufflelo_epi16(even, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
         } else if (unit == FlipUnit::MacropixelUYVY) {
           const __m128i even = _mm_and_si128(v, lowMask);
           const __m128i odd = _mm_andnot_si128(lowMask, v);
-          v = _mm_or_si128(even, _mm_shufflehi_epi16(_mm_shufflelo_epi16(odd, _MM_SHUFFLE(2, 3, 0, 1)),
-                                                     _MM_SHUFFLE(2, 3, 0, 1)));
+          v = _mm_or_si128(
+              even, _mm_shufflehi_epi16(_mm_shufflelo_epi16(odd, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
         }
       } else {
         v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + ptrdiff_t(k) * 4));
@@ -174,8 +175,7 @@ void CopyRowFlipped(uint8_t* dst, const uint8_t* source, const uint8_t* own, int
     if (k < units) {
       // The rest: units k..units-1 come from source units 0..units-1-k when mirrored.
       const uint8_t* rest = horizontal ? source : source + ptrdiff_t(k) * 4;
-      reference::CopyRowFlipped(dst + ptrdiff_t(k) * 4, rest, own + ptrdiff_t(k) * 4, units - k, unit,
-                                horizontal);
+      reference::CopyRowFlipped(dst + ptrdiff_t(k) * 4, rest, own + ptrdiff_t(k) * 4, units - k, unit, horizontal);
     }
     return;
   }

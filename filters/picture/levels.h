@@ -7,6 +7,7 @@
 
 #include "picture/bt601.h"
 #include "picture/levels_table.h"
+#include "picture/row_slices.h"
 #include "picture/video_picture.h"
 
 namespace tw {
@@ -27,14 +28,16 @@ struct LevelsOptions {
 // Writes every macropixel of the destination from the source. Both pictures
 // must have the same Width and Height; the destination may be the source
 // itself (every macropixel is read before it is written). False, writing
-// nothing, for pictures that do not match.
+// nothing, for pictures that do not match. With a slicer, a large picture's
+// rows are shared among its threads.
 bool ApplyLevels(const LevelsTable& table, const LevelsOptions& options, const VideoPicture& source,
-                 const VideoPicture& destination);
+                 const VideoPicture& destination, RowSlicer* slicer = nullptr);
 
 // ApplyLevels with the luma sharpened first from its four neighbours (those
 // inside the picture). The destination must not overlap the source.
 bool SharpenAndApplyLevels(const LevelsTable& table, const LevelsOptions& options,
-                           const VideoPicture& source, const VideoPicture& destination);
+                           const VideoPicture& source, const VideoPicture& destination,
+                           RowSlicer* slicer = nullptr);
 
 namespace reference {
 // Plain scalar versions, the measure of the fast ones.

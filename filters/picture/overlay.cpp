@@ -34,7 +34,7 @@ bool OverlayOrigin(const OverlayPlacement& p, int eye, int64_t W, int64_t H, int
 }
 
 bool DrawOverlayPicture(const OverlayPlacement& p, int eye, const VideoPicture& picture,
-                        const VideoPicture& destination) {
+                        const VideoPicture& destination, RowSlicer* slicer) {
   if (!p.Enabled || !picture.Plane[0]) return true;
   if (picture.Width <= 0 || picture.Height <= 0 || picture.Width > kMaxPictureSide ||
       picture.Height > kMaxPictureSide) {
@@ -49,7 +49,7 @@ bool DrawOverlayPicture(const OverlayPlacement& p, int eye, const VideoPicture& 
   if (x >= destination.Width || y >= destination.Height || x + picture.Width <= 0 || y + picture.Height <= 0) {
     return true;
   }
-  return BlendPicture(picture, destination, int32_t(x), int32_t(y));
+  return BlendPicture(picture, destination, int32_t(x), int32_t(y), slicer);
 }
 
 void HalveOverlayPictureHeight(VideoPicture* picture) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "picture/row_slices.h"
 #include "picture/video_picture.h"
 
 namespace tw {
@@ -32,8 +33,9 @@ bool OverlayOrigin(const OverlayPlacement& placement, int eye, int64_t areaWidth
 // Draws the eye's picture into the destination (the eye's area). True when it drew or had
 // nothing to draw (overlay off, no picture, a picture beyond the size limits, or a place
 // wholly outside the area); false for a Position above 9 or a blend that refuses the formats.
+// With a slicer, the blend shares a large picture's rows among its threads.
 bool DrawOverlayPicture(const OverlayPlacement& placement, int eye, const VideoPicture& picture,
-                        const VideoPicture& destination);
+                        const VideoPicture& destination, RowSlicer* slicer = nullptr);
 
 // Halves a loaded overlay picture's height in place for deinterlaced output (its rows then
 // match one field): even heights average row pairs, odd ones interpolate. A one-row picture is

@@ -23,9 +23,9 @@ CMSB::~CMSB() {
     // Stopped, the output's allocator is decommitted, so the thread cannot wait on it.
     if (!IsStopped()) Stop();
     if (m_thread.IsValid()) {
-        MSBCommand end{};
-        end.command = MSBCommand_EndThread;
-        m_queue->Push(end, 0);
+        // A flag, not a queued command: a queue that cannot grow could not take the command, and the
+        // wait below would never end.
+        m_endThread = true;
         SetEvent(m_deliveryEvent.Get());
         WaitForSingleObject(m_thread.Get(), INFINITE);
     }
@@ -235,6 +235,8 @@ DWORD WINAPI CMSB::DeliveryThreadStart(LPVOID self) {
 
 void CMSB::DeliveryThreadProc() {
     for (;;) {
+        // What is still queued then is released by the destructor.
+        if (m_endThread) return;
         MSBCommand command;
         if (!m_queue->Pop(&command)) {
             WaitForSingleObject(m_deliveryEvent.Get(), INFINITE);

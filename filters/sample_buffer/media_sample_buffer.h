@@ -2,6 +2,7 @@
 // delivers it from its own thread, so that a slow downstream does not stall the upstream.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "baseclasses/streams.h"
@@ -111,6 +112,7 @@ private:
     std::shared_ptr<CMSBPools> m_pools;
     CHandleOwner m_deliveryEvent;
     CHandleOwner m_thread;
+    std::atomic<bool> m_endThread{false};  // set once, by the destructor; the thread then ends
 
     LONG m_maxBuffers = 100;
     LONG m_bufferBudget = 100000000;

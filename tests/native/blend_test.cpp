@@ -215,7 +215,7 @@ TEST(BlendPicture, Planar422Pairs) {
   EXPECT_EQ(Bytes(v.data(), v.data() + 4), (Bytes{128, 128, 128, 127}));
 }
 
-TEST(BlendPicture, FastMatchesReference) {
+void CheckFastMatchesReference() {
   std::mt19937 rng(17);
   for (uint32_t fourCC : {fourcc::RGB, fourcc::YUY2, fourcc::UYVY})
     for (int32_t bits : {16, 24, 32}) {
@@ -238,6 +238,8 @@ TEST(BlendPicture, FastMatchesReference) {
         }
     }
 }
+
+TEST(BlendPicture, FastMatchesReference) { test::ForEachKernelLevel(CheckFastMatchesReference); }
 
 }  // namespace
 }  // namespace tw

@@ -257,8 +257,15 @@ TEST(ControlMirror, SuspensionHoldsRequestsAndResumeCatchesUp) {
   EXPECT_TRUE(m.left.sets.empty()) << "unchanged state: nothing";
   m.mirror.SetSuspended(false, nullptr, nullptr, &m.left, &m.right);
   m.Pass();
-  ASSERT_FALSE(m.left.sets.empty());
-  EXPECT_EQ(m.right.props[0].value, m.left.props[0].value) << "resuming applies the pair";
+  EXPECT_EQ(m.left.props[0].value, 99) << "the request made while suspended is applied";
+  EXPECT_EQ(m.right.props[0].value, 99);
+
+  // Without a request, resuming applies the pair of the last values again.
+  m.mirror.SetSuspended(true, nullptr, nullptr, &m.left, &m.right);
+  m.right.Change(0, 3, kFlagsManual);
+  m.mirror.SetSuspended(false, nullptr, nullptr, &m.left, &m.right);
+  m.Pass();
+  EXPECT_EQ(m.right.props[0].value, 99);
 }
 
 TEST(ControlMirror, ADeviceThatKeepsAnotherValueIsRetriedWithAnError) {

@@ -1,6 +1,7 @@
 // Pairing decisions with arrival times given by the test (no clock, no threads).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "pairing/frame_pairing.h"
@@ -62,6 +63,9 @@ struct TimestampCase {
   PacingAction pacing1;
   uint32_t heldMs;  // the timeout of the held side
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const TimestampCase& c, std::ostream* os) { *os << c.name; }
 
 class TimestampPairing : public ::testing::TestWithParam<TimestampCase> {};
 
@@ -158,6 +162,9 @@ struct ArrivalCase {
   int dropped1;
   int delivered;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.name; }
 
 class ArrivalPairing : public ::testing::TestWithParam<ArrivalCase> {};
 

@@ -1,6 +1,7 @@
 // The fast kernels against the scalar reference, byte for byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 #include "picture/levels.h"
@@ -14,10 +15,13 @@ struct Shape {
   bool bottomUp;
 };
 
+// Printed in test names and failure messages.
+void PrintTo(const Shape& c, std::ostream* os) { *os << c.width << " x " << c.height << ", padding " << c.padding << (c.bottomUp ? ", bottom-up" : ""); }
+
 class LevelsFastTest : public ::testing::TestWithParam<Shape> {};
 
-TEST_P(LevelsFastTest, MatchesReference) {
-  const Shape shape = GetParam();
+// Every setting, sharpness, order and range on one shape, fast against reference.
+void CheckShape(const Shape& shape) {
   std::mt19937 rng(uint32_t(shape.width * 131 + shape.height * 7 + shape.padding));
   const LevelsSettings settings[] = {{10, 0, 0}, {20, 0, 0}, {7, 30, -20}, {15, 128, 128}};
   const int32_t sharpness[] = {0, 1, 64, 256, -100, 5000};
@@ -58,6 +62,10 @@ TEST_P(LevelsFastTest, MatchesReference) {
   }
 }
 
+TEST_P(LevelsFastTest, MatchesReference) {
+  test::ForEachKernelLevel([&] { CheckShape(GetParam()); });
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, LevelsFastTest,
                          ::testing::Values(Shape{2, 1, 0, false}, Shape{4, 2, 0, false}, Shape{6, 3, 0, true},
                                            Shape{8, 4, 2, false}, Shape{10, 5, 0, false}, Shape{11, 3, 6, true},
@@ -70,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LevelsFastTest,
                                   std::to_string(s.padding) + (s.bottomUp ? "_up" : "_down");
                          });
 
-TEST(LevelsFast, LargeRandomPicture) {
+void CheckLargeRandomPicture() {
   std::mt19937 rng(99);
   LevelsTable table;
   BuildLevelsTable({13, -12, 25}, &table);
@@ -88,6 +96,8 @@ TEST(LevelsFast, LargeRandomPicture) {
     ASSERT_EQ(fast.Bytes(), slow.Bytes()) << sharp;
   }
 }
+
+TEST(LevelsFast, LargeRandomPicture) { test::ForEachKernelLevel(CheckLargeRandomPicture); }
 
 }  // namespace
 }  // namespace tw

@@ -6,11 +6,27 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "picture/kernel_level.h"
 #include "picture/video_picture.h"
 
 namespace tw::test {
+
+// Runs check() once for every kernel level this machine runs, the kernels
+// forced to that level, so that each variant is compared with the reference.
+template <typename Check>
+void ForEachKernelLevel(const Check& check) {
+  for (KernelLevel level : SupportedKernelLevels()) {
+    ScopedKernelLevel forced(level);
+    SCOPED_TRACE(std::string("kernels ") + KernelLevelName(level));
+    check();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
 
 // A block whose last byte is the last byte of its heap allocation, so that a
 // read or write past it is caught by AddressSanitizer.

@@ -1,6 +1,10 @@
-// The Audio Slaving and Enforce Format filters, from the library file and in Wine's graphs.
+// The Audio Slaving and Enforce Format filters, from the library file and in Wine's graphs, and the
+// creation functions of the class table.
 #include "aux_graph.h"
 #include "filters/audio_slaving/audio_slaving_filter.h"
+#include "filters/capture/tw_filter.h"
+#include "filters/enforce_format/enforce_format_filter.h"
+#include "filters/sample_buffer/media_sample_buffer.h"
 #include "shared/eff_config.h"
 #include "shared/tw_guids.h"
 
@@ -55,13 +59,28 @@ TEST(AudioSlaving, PassesPcmByteForByteWithItsTimesRemoved) {
     }
 }
 
-TEST(AudioSlaving, CreationWithoutAResultPointerMakesNoObject) {
-    EXPECT_EQ(nullptr, CTSR::CreateInstance(nullptr, nullptr));
-    HRESULT hr = S_OK;
-    CUnknown* made = CTSR::CreateInstance(nullptr, &hr);
-    ASSERT_NE(nullptr, made);
-    EXPECT_EQ(S_OK, hr);
-    delete made;
+// One creation function and one failure policy for every filter of the class table: no object
+// without a result pointer, and a made object reports nothing.
+TEST(ClassTable, EveryCreationFunctionMakesNoObjectWithoutAResultPointer) {
+    struct Creator {
+        const char* name;
+        LPFNNewCOMObject create;
+        bool makeOne;  // the capture filter's object reads and writes the shared settings key
+    };
+    const Creator creators[] = {{"capture filter", CTW::CreateInstance, false},
+                                {"Enforce Format", CEFF::CreateInstance, true},
+                                {"Audio Slaving", CTSR::CreateInstance, true},
+                                {"Media Sample Buffer", CMSB::CreateInstance, true}};
+    for (const Creator& c : creators) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nullptr, c.create(nullptr, nullptr));
+        if (!c.makeOne) continue;
+        HRESULT hr = S_OK;
+        CUnknown* made = c.create(nullptr, &hr);
+        ASSERT_NE(nullptr, made);
+        EXPECT_EQ(S_OK, hr);
+        delete made;
+    }
 }
 
 CMediaType VideoInfo2(LONG width, LONG height, WORD bits, DWORD compression, const GUID& subtype) {

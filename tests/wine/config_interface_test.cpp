@@ -152,6 +152,8 @@ TEST_F(ConfigInterface, SetPropertyDelegatesByCode) {
       {"colour space", f, TWProperty_Colorspace, 1, S_OK, {640, 480, 1, 2, 400000}},
       {"colour space outside the list", f, TWProperty_Colorspace, 9, S_OK, {640, 480, 9, 2, 400000}},
       {"layout", f, TWProperty_Layout, 4, S_OK, {640, 480, 3, 4, 400000}},
+      {"layout past the five", f, TWProperty_Layout, 5, E_INVALIDARG, f},
+      {"negative layout", f, TWProperty_Layout, -1, E_INVALIDARG, f},
       {"frame time sets layout 0", f, TWProperty_Framerate, 333667, S_OK, {640, 480, 3, 0, 333667}},
       {"frame time is sign-extended", f, TWProperty_Framerate, -1, S_OK, {640, 480, 3, 0, -1}},
       {"odd width in RGB 24", f, TWProperty_Width, 641, S_OK, {641, 480, 3, 2, 400000}},
@@ -205,8 +207,8 @@ TEST_F(ConfigInterface, OutputFormatChecksTheImageLimitsIn64Bits) {
       {{16386, 2, 4, TWLayout_DualStream, 0}, E_INVALIDARG},  // a side past the limit
       {{0x7FFFFFFF, 2, 4, TWLayout_DualStream, 0}, E_INVALIDARG},
       {{-0x7FFFFFFF, -0x7FFFFFFF, 0, TWLayout_DualStream, 0}, E_INVALIDARG},
-      {{16382, 5462, 3, 9, 0}, E_INVALIDARG},  // fits only without the rows' padding to 4 bytes
-      {{16380, 5461, 3, 9, 0}, S_OK},
+      {{16382, 5462, 3, TWLayout_DualStream, 0}, E_INVALIDARG},  // fits only without the rows' padding
+      {{16380, 5461, 3, TWLayout_DualStream, 0}, S_OK},
       {{0, 0, 0, 0, 0}, S_OK},
   };
   for (const Case& c : cases) {
@@ -215,6 +217,18 @@ TEST_F(ConfigInterface, OutputFormatChecksTheImageLimitsIn64Bits) {
     EXPECT_EQ(SetFormat(c.format), c.expected);
     const Format unchanged{720, 576, 1, 1, 400000};
     EXPECT_EQ(OutputFormat(), c.expected == S_OK ? c.format : unchanged);
+  }
+}
+
+// A layout outside the five places no eye: no frame could ever be composed.
+TEST_F(ConfigInterface, LayoutsOutsideTheFiveAreRefused) {
+  const Format f{720, 576, 1, TWLayout_OverUnderLT, 400000};
+  for (int layout : {-1, TWLayoutCount, 9, 0x7FFFFFFF}) {
+    SCOPED_TRACE(testing::Message() << "layout " << layout);
+    ASSERT_EQ(SetFormat(f), S_OK);
+    EXPECT_EQ(SetFormat({720, 576, 1, layout, 400000}), E_INVALIDARG);
+    EXPECT_EQ(config->Command(TWCommand_SetLayout, &layout), E_INVALIDARG);
+    EXPECT_EQ(OutputFormat(), f);
   }
 }
 

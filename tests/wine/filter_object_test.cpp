@@ -112,9 +112,9 @@ TEST_F(FilterObject, PagesWithNoOutputConnected) {
   CAUUID pages{};
   ASSERT_EQ(specify->GetPages(&pages), S_OK);
   ASSERT_EQ(pages.cElems, 3u);
-  EXPECT_TRUE(IsEqualGUID(pages.pElems[0], CLSID_TWOutputProperties));
-  EXPECT_TRUE(IsEqualGUID(pages.pElems[1], CLSID_TWOverlayProperties));
-  EXPECT_TRUE(IsEqualGUID(pages.pElems[2], CLSID_AboutProperties));
+  EXPECT_EQ(pages.pElems[0], CLSID_TWOutputProperties);
+  EXPECT_EQ(pages.pElems[1], CLSID_TWOverlayProperties);
+  EXPECT_EQ(pages.pElems[2], CLSID_AboutProperties);
   CoTaskMemFree(pages.pElems);
   EXPECT_EQ(specify->GetPages(nullptr), E_POINTER);
 }

@@ -1,6 +1,7 @@
 // A fast source into a slow, jittery sink through the Media Sample Buffer, with flushes
 // and stops in between: no deadlock, no leak, every drop counted.
 #include <cstring>
+#include <ostream>
 
 #include "aux_graph.h"
 #include "shared/msb_config.h"
@@ -14,6 +15,9 @@ struct StressMode {
     bool lend;
     bool wait;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const StressMode& c, std::ostream* os) { *os << c.name; }
 
 LONG FrameNumber(const RecordedSample& s) {
     LONG n = -1;

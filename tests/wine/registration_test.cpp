@@ -132,7 +132,8 @@ TEST(Registration, AuxiliaryFiltersAreRegisteredUnderTheirNames) {
   const struct {
     const CLSID* clsid;
     const wchar_t* name;
-  } filters[] = {{&CLSID_EFF, L"Corvane Enforce Format Filter"},
+  } filters[] = {{&CLSID_MDR, L"Corvane Metadata Reader"},
+                 {&CLSID_EFF, L"Corvane Enforce Format Filter"},
                  {&CLSID_TSR, L"Corvane Audio Slaving Filter"},
                  {&CLSID_MSB, L"Corvane Media Sample Buffer"}};
   auto keys = [](const CLSID& clsid) {

@@ -128,6 +128,8 @@ Values DefaultKey() {
   Values v = {
       {L"Device1", Text(L"")}, {L"Device2", Text(L"")}, {L"Framerate", Eight(REG_QWORD, 0)},
       {L"UseTimestamps", Dword(1)}, {L"Width", Dword(640)}, {L"Height", Dword(480)}, {L"Gamma", Dword(10)},
+      {L"OverlayEnabled", Dword(1)}, {L"OverlayPosition", Dword(5)}, {L"OverlayLeft", Dword(0)},
+      {L"OverlayTop", Dword(0)}, {L"OverlayBorder", Dword(0)},
   };
   for (const wchar_t* name : {L"SynchronizeTapes", L"RenderAudio", L"Deinterlace", L"Colorspace", L"Sharpness",
                               L"Whitelevel", L"Blacklevel", L"ConvertToITU", L"FlipLeftHorizontally",
@@ -172,6 +174,8 @@ TEST_F(SettingsRegistry, EveryValueReadsBackAsEitherDeliverableWroteIt) {
         {L"Gamma", Dword(22)}, {L"Sharpness", Dword(3)}, {L"Whitelevel", Dword(240)}, {L"Blacklevel", Dword(16)},
         {L"ConvertToITU", Dword(1)}, {L"FlipLeftHorizontally", Dword(1)}, {L"FlipLeftVertically", Dword(0)},
         {L"FlipRightHorizontally", Dword(0)}, {L"FlipRightVertically", Dword(1)},
+        {L"OverlayImage1", Text(L"C:\\left.png")}, {L"OverlayEnabled", Dword(0)}, {L"OverlayPosition", Dword(9)},
+        {L"OverlayLeft", Dword(uint32_t(-3))}, {L"OverlayTop", Dword(4)}, {L"OverlayBorder", Dword(12)},
     };
     WriteValues(stored);
     Seen seen = LiveOnce();

@@ -35,14 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitsCase{"OddWidthIn422OverUnder", 641, 480, TWColorspace_HDYC, 16, TWLayout_OverUnderLT, false},
         FitsCase{"OddWidthInRgb", 641, 480, TWColorspace_RGB24, 24, TWLayout_SideBySideLF, true},
         FitsCase{"EyeAtTheSideLimitDualStream", 16384, 8192, TWColorspace_UYVY, 16, TWLayout_DualStream, true},
-        FitsCase{"EyeAtTheSideLimitDoubledSideBySide", 16384, 480, TWColorspace_UYVY, 16, TWLayout_SideBySideRF,
-                 false},
+        FitsCase{"EyeAtTheSideLimitDoubledSideBySide", 16384, 480, TWColorspace_UYVY, 16, TWLayout_SideBySideRF, false},
         FitsCase{"HalfTheSideLimitSideBySide", 8192, 480, TWColorspace_UYVY, 16, TWLayout_SideBySideRF, true},
         FitsCase{"DoubledHeightOverTheLimit", 640, 8193, TWColorspace_UYVY, 16, TWLayout_OverUnderRT, false},
         FitsCase{"Rgb32AtTheByteLimit", 16384, 4096, TWColorspace_RGB32, 32, TWLayout_DualStream, true},
         FitsCase{"Rgb32OneRowOverTheByteLimit", 16384, 4097, TWColorspace_RGB32, 32, TWLayout_DualStream, false},
-        FitsCase{"ExtremeSides", -0x7FFFFFFF - 1, 0x7FFFFFFF, TWColorspace_RGB32, 32, TWLayout_SideBySideRF,
-                 false},
+        FitsCase{"ExtremeSides", -0x7FFFFFFF - 1, 0x7FFFFFFF, TWColorspace_RGB32, 32, TWLayout_SideBySideRF, false},
         FitsCase{"UnknownLayoutChangesNothing", 16384, 4096, TWColorspace_RGB32, 32, 9, true}),
     [](const testing::TestParamInfo<FitsCase>& info) { return std::string(info.param.name); });
 

@@ -234,8 +234,8 @@ TEST(Connection, FilterEnumeratesAndFindsItsPins) {
     AM_MEDIA_TYPE* mts[3] = {};
     ASSERT_EQ(S_FALSE, types->Next(3, mts, &fetched));
     ASSERT_EQ(2u, fetched);
-    EXPECT_TRUE(IsEqualGUID(mts[0]->subtype, MEDIASUBTYPE_RGB32));
-    EXPECT_TRUE(IsEqualGUID(mts[1]->subtype, MEDIASUBTYPE_YUY2));
+    EXPECT_EQ(mts[0]->subtype, MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(mts[1]->subtype, MEDIASUBTYPE_YUY2);
     DeleteMediaType(mts[0]);
     DeleteMediaType(mts[1]);
     EXPECT_EQ(S_OK, types->Reset());

@@ -6,6 +6,7 @@
 #include "baseclasses/streams.h"
 #include "tests/fixtures/push_source.h"
 #include "tests/fixtures/recording_sink.h"
+#include "tests/wine/support/test_printers.h"
 
 namespace twtest {
 

@@ -146,9 +146,9 @@ TEST(MediaType, BitmapSizes) {
 TEST(MediaType, FourccSubtypes) {
     FOURCCMap hdyc(MAKEFOURCC('H', 'D', 'Y', 'C'));
     const GUID expected = {0x43594448, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-    EXPECT_TRUE(IsEqualGUID(expected, hdyc));
+    EXPECT_EQ(expected, hdyc);
     FOURCCMap yuy2(MAKEFOURCC('Y', 'U', 'Y', '2'));
-    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YUY2, yuy2));
+    EXPECT_EQ(MEDIASUBTYPE_YUY2, yuy2);
     FOURCCMap fromGuid(&MEDIASUBTYPE_UYVY);
     EXPECT_EQ(MAKEFOURCC('U', 'Y', 'V', 'Y'), fromGuid.GetFOURCC());
 }

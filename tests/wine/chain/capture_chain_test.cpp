@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "chain_environment.h"
 #include "chain_graph.h"
 #include "frame_check.h"
-#include "message_box_watcher.h"
+#include "support/message_box_watcher.h"
 #include "shared/tw_config.h"
 #include "shared/tw_guids.h"
 
@@ -109,6 +110,9 @@ struct FrameCase {
   int layout;
 };
 
+// Printed in test names and failure messages.
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << "colour space " << c.colorspace << ", layout " << c.layout; }
+
 class ChainFrames : public ChainTest, public ::testing::WithParamInterface<FrameCase> {};
 
 TEST_P(ChainFrames, BothCamerasArriveInTheirHalves) {
@@ -197,6 +201,9 @@ struct FailureCase {
   const wchar_t* notCreated;  // a converter the search must never make
 };
 
+// Printed in test names and failure messages.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ChainFailures : public ChainTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ChainFailures, ShowTheirMessageAndLeaveOnlyTheFilterAndTheSink) {
@@ -245,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {kLeftNotLoaded}, {}, nullptr},
         FailureCase{"RightDeviceCannotBeMade", L"", kPrefix + kCameras[3].instance, nullptr, nullptr,
                     {kRightNotLoaded}, {}, nullptr},
+        FailureCase{"LeftDeviceIsTheCaptureFilterItself", kPrefix + L"Twinloom", L"", nullptr, nullptr,
+                    {kLeftNotLoaded}, {}, nullptr},
         FailureCase{"LeftLacksTheConfiguredSize", L"", L"", L"YUY2 320x240 400000", nullptr, {kLeftNotConnected},
                     {}, nullptr},
         FailureCase{"RightLacksTheConfiguredSize", L"", L"", nullptr, L"YUY2 320x240 400000",
@@ -272,6 +281,9 @@ struct OnceCase {
   const wchar_t* rightFormats2;
   const wchar_t* firstMessage;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const OnceCase& c, std::ostream* os) { *os << c.name; }
 
 class ChainOnceMessages : public ChainTest, public ::testing::WithParamInterface<OnceCase> {};
 

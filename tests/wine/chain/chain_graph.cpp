@@ -32,6 +32,8 @@ void WriteChainSettings(const ChainSettings& s) {
   SetNumber(key, L"Colorspace", static_cast<DWORD>(s.colorspace));
   SetString(key, L"Layout", s.layout);
   RegSetValueExW(key, L"Framerate", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&s.framerate), sizeof(s.framerate));
+  if (s.renderAudio >= 0) SetNumber(key, L"RenderAudio", static_cast<DWORD>(s.renderAudio));
+  if (s.synchronizeTapes >= 0) SetNumber(key, L"SynchronizeTapes", static_cast<DWORD>(s.synchronizeTapes));
   RegCloseKey(key);
 }
 

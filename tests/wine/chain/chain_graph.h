@@ -8,6 +8,7 @@
 
 #include "baseclasses/streams.h"
 #include "tests/fixtures/recording_sink.h"
+#include "tests/wine/support/test_printers.h"
 
 // The shared settings a user writes for the filter (HKCU\Software\Corvane\Twinloom).
 struct ChainSettings {
@@ -18,6 +19,8 @@ struct ChainSettings {
   int colorspace = 0;
   const wchar_t* layout = L"SideBySideRF";
   int64_t framerate = 0;
+  int renderAudio = -1;  // written when 0 or 1
+  int synchronizeTapes = -1;
 };
 // Replaces the key's values with these.
 void WriteChainSettings(const ChainSettings& settings);

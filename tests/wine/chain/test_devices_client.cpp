@@ -36,6 +36,7 @@ TestDevices::TestDevices() : m_module(LoadLibraryW(BesideProgram(L"TwTestDevices
   m_getControl = Export<twdev::TwDevGetControlFn>(m_module, "TwDevGetControl");
   m_offerControls = Export<twdev::TwDevOfferControlsFn>(m_module, "TwDevOfferControls");
   m_resetControls = Export<twdev::TwDevResetControlsFn>(m_module, "TwDevResetControls");
+  m_configureDeck = Export<twdev::TwDevConfigureDeckFn>(m_module, "TwDevConfigureDeck");
 }
 
 HRESULT TestDevices::ConfigureControl(int camera, int kind, long property, const twdev::TwDevControlConfig& config) {
@@ -81,6 +82,11 @@ HRESULT TestDevices::Configure(int camera, const wchar_t* formats) {
 
 void TestDevices::ResetConfiguration() {
   for (int i = 0; i < twdev::kCameraCount; ++i) Configure(i, nullptr);
+  for (int i = 0; i < twdev::kDeckCount; ++i) ConfigureDeck(i, nullptr);
+}
+
+HRESULT TestDevices::ConfigureDeck(int deck, const wchar_t* script) {
+  return m_configureDeck ? m_configureDeck(twdev::kDecks[deck].instance, script) : E_FAIL;
 }
 
 std::vector<std::wstring> TestDevices::Log() {
@@ -113,6 +119,13 @@ int TestDevices::LiveObjects(int camera) {
 std::wstring TestDevices::DisplayName(int camera) {
   for (const DeviceEntry& d : ListVideoInputDevices()) {
     if (IsEqualCLSID(d.clsid, twdev::kCameras[camera].clsid)) return d.displayName;
+  }
+  return L"";
+}
+
+std::wstring TestDevices::DeckDisplayName(int deck) {
+  for (const DeviceEntry& d : ListVideoInputDevices()) {
+    if (IsEqualCLSID(d.clsid, twdev::kDecks[deck].clsid)) return d.displayName;
   }
   return L"";
 }

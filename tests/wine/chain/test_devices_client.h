@@ -20,6 +20,8 @@ class TestDevices {
   // NULL or "" restores the default formats.
   HRESULT Configure(int camera, const wchar_t* formats);
   void ResetConfiguration();
+  // A deck's script (see tests/fixtures/devices/deck_model.h); NULL or "" restores the default.
+  HRESULT ConfigureDeck(int deck, const wchar_t* script);
   std::vector<std::wstring> Log();
   // Entries of the log that begin with prefix.
   std::vector<std::wstring> LogEntries(const std::wstring& prefix);
@@ -38,6 +40,7 @@ class TestDevices {
 
   // The camera's moniker display name as the system device enumerator lists it ("" when it is not).
   static std::wstring DisplayName(int camera);
+  static std::wstring DeckDisplayName(int deck);
 
  private:
   TestDevices();
@@ -52,4 +55,5 @@ class TestDevices {
   twdev::TwDevGetControlFn m_getControl = nullptr;
   twdev::TwDevOfferControlsFn m_offerControls = nullptr;
   twdev::TwDevResetControlsFn m_resetControls = nullptr;
+  twdev::TwDevConfigureDeckFn m_configureDeck = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "chain_environment.h"
 #include "chain_graph.h"
@@ -61,6 +62,9 @@ struct FormatCase {
   const wchar_t* kind;
   int camera;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const FormatCase& c, std::ostream* os) { for (const wchar_t* k = c.kind; *k; ++k) *os << static_cast<char>(*k); *os << " on camera " << c.camera; }
 
 class CameraFormats : public TestDevicesFixture, public ::testing::WithParamInterface<FormatCase> {};
 

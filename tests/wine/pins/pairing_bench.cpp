@@ -19,10 +19,22 @@ constexpr LONG kWidth = 1920;
 constexpr LONG kHeight = 1080;
 long kFrames = 300;
 bool gUntimed = false;
+bool gWakeOnSample = false;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
+
+// Processor time of every thread of the process, in seconds.
+double ProcessSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7; };
+    return seconds(kernel) + seconds(user);
+}
+
+// Processor time per frame of the best run of each.
+double gCoreProcessor = 0, gFilterProcessor = 0;
 
 // The core's own time per frame: both eyes composed into one side-by-side frame by plain copy,
 // taking the eyes in turn from two buffers per side as the sources' allocators hand them out.
@@ -35,6 +47,7 @@ double CoreSecondsPerFrame() {
     tw::BuildLevelsTable({}, &table);
     tw::EyeComposition composition;
     composition.Layout = tw::StereoLayout::SideBySideLF;
+    const double processor = ProcessSeconds();
     auto start = std::chrono::steady_clock::now();
     for (long n = 0; n < kFrames; ++n) {
         for (int eye = 0; eye < 2; ++eye) {
@@ -45,7 +58,9 @@ double CoreSecondsPerFrame() {
             if (!tw::ComposeEyePicture(eye, composition, table, &source, &destination)) return -1;
         }
     }
-    return Seconds(start, std::chrono::steady_clock::now()) / kFrames;
+    const double seconds = Seconds(start, std::chrono::steady_clock::now()) / kFrames;
+    gCoreProcessor = (ProcessSeconds() - processor) / kFrames;
+    return seconds;
 }
 
 double FilterSecondsPerFrame() {
@@ -62,29 +77,36 @@ double FilterSecondsPerFrame() {
     side.fill = [](BYTE*, long, const FrameInfo&) {};  // the source's own work stays out of the measure
     RecordingSinkConfig sink;
     sink.recordBytes = false;
+    sink.wakeOnSample = gWakeOnSample;  // else the waiting thread wakes for the end of stream only
     StereoGraph g(config, side, side, sink);
     if (FAILED(g.Build())) return -1;
+    const double processor = ProcessSeconds();
     auto start = std::chrono::steady_clock::now();
     if (FAILED(g.Run())) return -1;
     if (!g.sinks[0]->WaitForEndOfStream(2, 120000)) return -1;
     auto stop = std::chrono::steady_clock::now();
+    const double used = ProcessSeconds() - processor;
     const size_t frames = g.sinks[0]->SampleCount();
     g.Stop();
     if (frames == 0) return -1;
     std::printf("filter: %zu frames, %d dropped\n", frames,
                 g.tw.Property(TWProperty_FramesDropped1) + g.tw.Property(TWProperty_FramesDropped2));
+    gFilterProcessor = used / frames;
     return Seconds(start, stop) / frames;
 }
 
 }  // namespace
 
-// Arguments: [frames] [untimed] [one-cpu]. With one-cpu every thread shares one processor, which
+// Arguments: [frames] [untimed] [one-cpu] [wake-each-sample] (the sink wakes the waiting main thread
+// for every sample, as it did before). With one-cpu every thread shares one processor, which
 // takes the cost of moving the frame between the caches of the two streaming threads out.
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "untimed") {
             gUntimed = true;
+        } else if (arg == "wake-each-sample") {
+            gWakeOnSample = true;
         } else if (arg == "one-cpu") {
             SetProcessAffinityMask(GetCurrentProcess(), 1);
         } else {
@@ -94,15 +116,26 @@ int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     // The best of a few runs of each: the machine's other work only ever adds time.
     double core = 1e9, filter = 1e9;
-    for (int run = 0; run < 5; ++run) core = std::min(core, CoreSecondsPerFrame());
-    for (int run = 0; run < 3; ++run) filter = std::min(filter, FilterSecondsPerFrame());
+    double coreProcessor = 0, filterProcessor = 0;
+    bool failed = false;
+    for (int run = 0; run < 5; ++run) {
+        const double seconds = CoreSecondsPerFrame();
+        failed |= seconds <= 0;
+        if (seconds > 0 && seconds < core) core = seconds, coreProcessor = gCoreProcessor;
+    }
+    for (int run = 0; run < 3; ++run) {
+        const double seconds = FilterSecondsPerFrame();
+        failed |= seconds <= 0;
+        if (seconds > 0 && seconds < filter) filter = seconds, filterProcessor = gFilterProcessor;
+    }
     CoUninitialize();
-    if (core <= 0 || filter <= 0) {
+    if (failed) {
         std::printf("benchmark failed\n");
         return 1;
     }
-    std::printf("picture core: %.3f ms per frame\n", core * 1e3);
-    std::printf("filter:       %.3f ms per frame, %.1f frames per second\n", filter * 1e3, 1.0 / filter);
+    std::printf("picture core: %.3f ms per frame (processor %.3f ms)\n", core * 1e3, coreProcessor * 1e3);
+    std::printf("filter:       %.3f ms per frame (processor %.3f ms), %.1f frames per second\n", filter * 1e3,
+                filterProcessor * 1e3, 1.0 / filter);
     std::printf("ratio filter / core: %.3f (pins and pairing add %.1f %%)\n", filter / core, (filter / core - 1) * 100);
     return 0;
 }

@@ -2,6 +2,7 @@
 // filter, recording sinks. Frames are checked byte for byte and by their times.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct PairingCase {
     int dropped1;
     int dropped2;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
 
 class TimestampPairing : public ::testing::TestWithParam<PairingCase> {};
 
@@ -97,6 +101,9 @@ struct UntimedCase {
     REFERENCE_TIME avgTimePerFrame;  // of the input type
     REFERENCE_TIME frameTime;        // expected on the frames
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const UntimedCase& c, std::ostream* os) { *os << c.name; }
 
 class UntimedFrames : public ::testing::TestWithParam<UntimedCase> {};
 
@@ -178,6 +185,9 @@ struct DualCase {
     bool swap;
     int eyeOnOutput1;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const DualCase& c, std::ostream* os) { *os << c.name; }
 
 class DualStream : public ::testing::TestWithParam<DualCase> {};
 

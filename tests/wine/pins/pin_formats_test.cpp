@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "shared/tw_guids.h"
@@ -25,6 +26,9 @@ struct InputCase {
     std::function<void(CMediaType&)> change;  // applied to the configured eye type
     bool accepted;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 BITMAPINFOHEADER* Header(CMediaType& mt) { return &reinterpret_cast<VIDEOINFOHEADER*>(mt.Format())->bmiHeader; }
 
@@ -122,6 +126,9 @@ struct OutputCase {
     LONG width, height;  // of the output, for an eye of 720 x 486
 };
 
+// Printed in test names and failure messages.
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << "layout " << c.layout << (c.deinterlace ? ", deinterlaced" : "") << ", " << c.width << " x " << c.height; }
+
 class OutputFormats : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputFormats, EveryColourSpace) {
@@ -176,7 +183,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, OutputFormats,
                                            // Deinterlaced halves: 486 / 2 per eye.
                                            OutputCase{TWLayout_SideBySideRF, true, 1440, 243},
                                            OutputCase{TWLayout_OverUnderLT, true, 720, 486},
-                                           OutputCase{TWLayout_DualStream, true, 720, 243}));
+                                           OutputCase{TWLayout_DualStream, true, 720, 243}),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) {
+                           const OutputCase& c = info.param;
+                           std::wstring layout = TWLayoutNames[c.layout];
+                           return std::string(layout.begin(), layout.end()) + (c.deinterlace ? "_Deinterlaced" : "");
+                         });
 
 TEST(OutputFormats, EnumerationEndsAndAspectRatio) {
     CaptureFilter tw;
@@ -191,12 +203,43 @@ TEST(OutputFormats, EnumerationEndsAndAspectRatio) {
     EXPECT_EQ(vih2->dwBitRate, 245760000u);
 }
 
+// The left camera's picture aspect ratio is outside input: two large coprime numbers are reduced at
+// once (Euclid's algorithm), and a ratio that no longer fits 32 bits is refused, not cut.
+TEST(OutputFormats, AspectRatioOfLargeCoprimesFromTheLeftCamera) {
+    struct Case {
+        int layout;
+        HRESULT expected;
+        int x, y;
+    };
+    const Case cases[] = {{TWLayout_DualStream, S_OK, 2147483647, 2147483629},
+                          {TWLayout_SideBySideRF, E_UNEXPECTED, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        StereoGraphConfig config;
+        config.layout = c.layout;
+        PushSourceConfig left, right;
+        CMediaType eye = EyeType(TWColorspace_UYVY, 16, 4);
+        ToVideoInfo2(eye, 2147483647u, 2147483629u);
+        left.mediaTypes.push_back(eye);
+        right.mediaTypes.push_back(EyeType(TWColorspace_UYVY, 16, 4));
+        StereoGraph g(config, left, right);
+        ASSERT_EQ(g.Build(), S_OK);
+        int x = 0, y = 0;
+        EXPECT_EQ(g.tw.config->GetAspectRatio(&x, &y), c.expected);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+    }
+}
+
 struct OutputAcceptCase {
     const char* name;
     int colorspace;
     std::function<void(CMediaType&)> change;  // applied to the offered VIDEOINFOHEADER type
     bool accepted;
 };
+
+// Printed in test names and failure messages.
+void PrintTo(const OutputAcceptCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputAcceptance : public ::testing::TestWithParam<OutputAcceptCase> {};
 
@@ -217,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutputAcceptCase{"Offered", TWColorspace_UYVY, [](CMediaType&) {}, true},
                       OutputAcceptCase{"WiderStride", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biWidth = 1344; },
                                        true},
+                      OutputAcceptCase{"StrideBeyondTheImageLimits", TWColorspace_UYVY,
+                                       [](CMediaType& mt) { Header(mt)->biWidth = 16386; }, false},
                       OutputAcceptCase{"TopDown", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biHeight = -480; }, true},
                       OutputAcceptCase{"OtherHeight", TWColorspace_UYVY, [](CMediaType& mt) { Header(mt)->biHeight = 960; },
                                        false},
@@ -295,6 +340,16 @@ TEST_F(StreamConfig, GetFormatUnconnectedIsTheFirstOffer) {
     EXPECT_EQ(mt->formattype, FORMAT_VideoInfo2);
     DeleteMediaType(mt);
     EXPECT_EQ(streamConfig->GetFormat(nullptr), E_POINTER);
+}
+
+// A colour space outside the list is stored but offers no type: the failure comes alone, with no
+// type for the caller to free.
+TEST_F(StreamConfig, GetFormatWithoutAnOfferHandsOutNoType) {
+    Configure();
+    ASSERT_EQ(tw.SetFormat(640, 480, 9, TWLayout_OverUnderLT, 333667), S_OK);
+    AM_MEDIA_TYPE* mt = reinterpret_cast<AM_MEDIA_TYPE*>(1);
+    EXPECT_EQ(streamConfig->GetFormat(&mt), E_FAIL);
+    EXPECT_EQ(mt, nullptr);
 }
 
 TEST_F(StreamConfig, SetFormatStoresNothing) {

@@ -8,6 +8,7 @@
 #include "shared/tw_config.h"
 #include "tests/fixtures/push_source.h"
 #include "tests/fixtures/recording_sink.h"
+#include "tests/wine/support/test_printers.h"
 
 namespace twtest {
 

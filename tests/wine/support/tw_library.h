@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/wine/support/test_printers.h"
 
 // Loads the library once per process.
 HMODULE TwLibrary();

@@ -150,8 +150,9 @@ TEST(FilterLists, VideoInputDevicesSortedWithBothSameNamedCameras) {
     TDSFilterList list = CategoryList(CLSID_VideoInputDeviceCategory);
     std::vector<std::wstring> names = Names(list);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Twinloom", L"Virtual Camera A", L"Virtual Camera B",
-                                                L"Virtual Camera B", L"Virtual Camera Broken"}));
-    ASSERT_EQ(list.size(), 5u);
+                                                L"Virtual Camera B", L"Virtual Camera Broken", L"Virtual DV Deck L",
+                                                L"Virtual DV Deck R", L"Virtual HDV Deck"}));
+    ASSERT_EQ(list.size(), 8u);
     EXPECT_NE(list[2]->Id, list[3]->Id);
     for (const auto& f : list) EXPECT_EQ(f->Id.front(), L'{') << Narrow(f->Name) << ": the CLSID of the device";
 }

@@ -190,8 +190,9 @@ TEST(CategoryBuilder, RendersNotAtAll) {
     }
 }
 
-// A filter whose output takes its own input type, put into a category twice under two names: the
-// chain stops after one of them, because no class comes twice on one path.
+// A filter whose output takes its own input type, put into a category twice under two names (and two
+// spellings of its class identifier): the chain stops after one of them, because no class comes twice
+// on one path.
 TEST(CategoryBuilder, NoClassTwiceOnAPath) {
     SourceGraph g({VideoType(MAKEFOURCC('L', 'O', 'O', 'P'))});
     TGraphBuilder builder;
@@ -199,7 +200,9 @@ TEST(CategoryBuilder, NoClassTwiceOnAPath) {
     wchar_t id[40];
     StringFromGUID2(loop.clsid, id, 40);
     builder.GetCategory(kVideoRenderers).Filters.push_back(TDSFilter::CreateNamed(L"Loop A", id));
-    builder.GetCategory(kVideoRenderers).Filters.push_back(TDSFilter::CreateNamed(L"Loop B", id));
+    std::wstring lower = id;
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(towlower(c));
+    builder.GetCategory(kVideoRenderers).Filters.push_back(TDSFilter::CreateNamed(L"Loop B", lower));
     LogCapture log;
     builder.RenderPin(g.Pin(), g.graph.Get());
     Lines lines = log.Lines();

@@ -71,6 +71,14 @@ TEST(Thread, StartsOnDemandRunsUntilTerminatedAndIsWaitedFor) {
     EXPECT_TRUE(thread.Finished());
 }
 
+TEST(Thread, WaitingForItselfRaisesInsteadOfHanging) {
+    HandledExceptions handled;
+    FunctionThread thread([](FunctionThread& self) { self.WaitFor(); });
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(handled.Messages(), std::vector<std::wstring>{L"A thread cannot wait for itself!"});
+}
+
 TEST(Thread, NeverStartedIsDestroyedWithoutRunning) {
     bool ran = false;
     { FunctionThread thread([&](FunctionThread&) { ran = true; }); }

@@ -1,4 +1,4 @@
-#include "message_box_watcher.h"
+#include "support/message_box_watcher.h"
 
 #include "shared/tw_types.h"
 

@@ -1,24 +1,63 @@
-// Pairing of left and right samples into stereo output frames: the frame cycle around the pairing
-// decisions, output buffers, time stamps and delivery.
+// The frame cycle: output buffers, pacing, time stamps and delivery around the pairing decisions.
+#include "filters/capture/frame_cycle.h"
+
 #include "filters/capture/output_formats.h"
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
 #include "formats/format_change.h"
 
-void CTW::ResumeInput(int side) {
+FrameCycle::FrameCycle(CTW& filter) : m_filter(filter) {}
+
+FrameCycle::~FrameCycle() {
+  ReleaseFrameInProgress();
+  for (HANDLE& event : m_pacingEvents) {
+    if (event) CloseHandle(event);
+    event = nullptr;
+  }
+}
+
+HRESULT FrameCycle::Create() {
+  for (HANDLE& event : m_pacingEvents) {
+    if (event) continue;
+    event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (!event) return HRESULT_FROM_WIN32(GetLastError());
+  }
+  return S_OK;
+}
+
+void FrameCycle::RebuildLevels(const TWSettings& settings) {
+  tw::LevelsSettings levels;
+  levels.Gamma = settings.Gamma;
+  levels.Whitelevel = settings.Whitelevel;
+  levels.Blacklevel = settings.Blacklevel;
+  m_levels.Rebuild(levels);
+}
+
+void FrameCycle::ResetStatistics() {
+  m_statistics.framesProcessed = 0;
+  m_statistics.framesDropped[0] = 0;
+  m_statistics.framesDropped[1] = 0;
+}
+
+void FrameCycle::ResumeInput(int side) {
   if (side < 0 || side > 1) return;
   m_pacingTimeouts[side] = 0;
   m_pacingOpen[side] = true;
   SetEvent(m_pacingEvents[side]);
 }
 
-void CTW::WaitForPacing(int side) {
+void FrameCycle::ResumeInputs() {
+  ResumeInput(0);
+  ResumeInput(1);
+}
+
+void FrameCycle::WaitForPacing(int side) {
   // A time-out lets the sample through; 0 does not wait.
   const DWORD timeout = m_pacingTimeouts[side];
   if (timeout && !m_pacingOpen[side]) WaitForSingleObject(m_pacingEvents[side], timeout);
 }
 
-void CTW::ApplyPacing(const tw::PairingOutcome& outcome) {
+void FrameCycle::ApplyPacing(const tw::PairingOutcome& outcome) {
   for (int side = 0; side < 2; ++side) {
     const tw::Pacing& pacing = outcome.pacing[side];
     if (pacing.action == tw::PacingAction::Hold) {
@@ -33,23 +72,16 @@ void CTW::ApplyPacing(const tw::PairingOutcome& outcome) {
   }
 }
 
-int CTW::OutputCount() const {
-  const int count = m_settings.OutputCount;
-  return count < 0 ? 0 : count > 2 ? 2 : count;
+void FrameCycle::Start() { m_slicePool.Start(CSlicePool::DefaultWorkers()); }
+
+void FrameCycle::Stop() {
+  ResumeInputs();
+  if (m_outputBuffersTaken) ReleaseFrameInProgress();
+  m_leftSampleCount = 0;
+  m_slicePool.Stop();
 }
 
-HRESULT CTW::ForEachActiveOutput(const std::function<HRESULT(CTWOutputPin*)>& fn) {
-  HRESULT first = S_OK;
-  for (int i = 0; i < OutputCount(); ++i) {
-    CTWOutputPin* pin = m_outputs[i];
-    if (!pin || !pin->IsConnected()) continue;
-    HRESULT hr = fn(pin);
-    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
-  }
-  return first;
-}
-
-void CTW::ReleaseFrameInProgress() {
+void FrameCycle::ReleaseFrameInProgress() {
   for (IMediaSample*& sample : m_heldOutputSamples) {
     if (sample) sample->Release();
     sample = nullptr;
@@ -58,16 +90,15 @@ void CTW::ReleaseFrameInProgress() {
   m_outputBuffersTaken = false;
 }
 
-HRESULT CTW::AbandonFrame(HRESULT hr) {
+HRESULT FrameCycle::AbandonFrame(HRESULT hr) {
   ReleaseFrameInProgress();
-  ResumeInput(0);
-  ResumeInput(1);
+  ResumeInputs();
   return hr;
 }
 
-HRESULT CTW::GetOutputBuffer(int index, IMediaSample* input, IMediaSample** out) {
+HRESULT FrameCycle::GetOutputBuffer(int index, IMediaSample* input, IMediaSample** out) {
   *out = nullptr;
-  CTWOutputPin* pin = m_outputs[index];
+  CTWOutputPin* pin = m_filter.OutputPin(index);
   if (!pin || !pin->IsConnected() || !pin->Allocator()) return E_FAIL;
   REFERENCE_TIME start = 0, stop = 0;
   const bool timed = input->GetTime(&start, &stop) == S_OK;
@@ -83,10 +114,27 @@ HRESULT CTW::GetOutputBuffer(int index, IMediaSample* input, IMediaSample** out)
   return hr;
 }
 
-void CTW::FollowInputFormat(int side, IMediaSample* sample) {
+HRESULT FrameCycle::StartFrame(IMediaSample* input) {
+  const TWSettings& settings = m_filter.Settings();
+  // A layout outside the known ones places no eye: such a frame would hold its buffers for ever.
+  if (settings.Layout < 0 || settings.Layout >= TWLayoutCount) return E_UNEXPECTED;
+  const int count = m_filter.OutputCount();
+  if (count == 0) return AbandonFrame(E_FAIL);
+  for (int i = 0; i < count; ++i) {
+    HRESULT hr = GetOutputBuffer(i, input, &m_heldOutputSamples[i]);
+    if (FAILED(hr) && i == 0) return AbandonFrame(hr);
+  }
+  m_outputBuffersTaken = true;
+  // One placement for the whole frame, even when the settings change meanwhile.
+  m_frameLayout = settings.Layout;
+  m_frameSwapEyes = settings.SwapEyes != 0;
+  return S_OK;
+}
+
+void FrameCycle::FollowInputFormat(int side, IMediaSample* sample) {
   AM_MEDIA_TYPE* type = nullptr;
   if (sample->GetMediaType(&type) != S_OK || !type) return;
-  CTWInputPin* pin = m_inputs[side];
+  CTWInputPin* pin = m_filter.InputPin(side);
   if (side == 0) {
     tw::VideoFormatFields current, next;
     const bool haveCurrent = ReadVideoFormat(&pin->ConnectionType(), &current);
@@ -103,8 +151,9 @@ void CTW::FollowInputFormat(int side, IMediaSample* sample) {
   DeleteMediaType(type);
 }
 
-void CTW::FollowFormatChange() {
-  for (int i = 0; i < OutputCount(); ++i) {
+void FrameCycle::FollowFormatChange() {
+  const int count = m_filter.OutputCount();
+  for (int i = 0; i < count; ++i) {
     AM_MEDIA_TYPE* attached = nullptr;
     if (m_heldOutputSamples[i] && m_heldOutputSamples[i]->GetMediaType(&attached) == S_OK && attached) {
       // The downstream changes the format itself: follow later.
@@ -112,13 +161,14 @@ void CTW::FollowFormatChange() {
       return;
     }
   }
-  const VIDEOINFOHEADER2* left = VideoInfo2Header(&m_inputs[0]->ConnectionType());
+  const VIDEOINFOHEADER2* left = VideoInfo2Header(&m_filter.InputPin(0)->ConnectionType());
   int x = 0, y = 0;
-  const bool aspectKnown = SUCCEEDED(GetAspectRatio(&x, &y));
-  for (int i = 0; i < OutputCount() && left; ++i) {
+  const bool aspectKnown = SUCCEEDED(m_filter.GetAspectRatio(&x, &y));
+  for (int i = 0; i < count && left; ++i) {
     if (!m_heldOutputSamples[i]) continue;
+    CTWOutputPin* output = m_filter.OutputPin(i);
     CMediaType changed;
-    if (FAILED(changed.Set(m_outputs[i]->ConnectionType()))) continue;
+    if (FAILED(changed.Set(output->ConnectionType()))) continue;
     VIDEOINFOHEADER2* vih = VideoInfo2Header(&changed);
     if (!vih) continue;
     if (aspectKnown) {
@@ -127,25 +177,26 @@ void CTW::FollowFormatChange() {
     }
     vih->dwCopyProtectFlags = left->dwCopyProtectFlags;
     vih->dwInterlaceFlags = left->dwInterlaceFlags;
-    m_outputs[i]->SetMediaType(&changed);
+    output->SetMediaType(&changed);
     m_heldOutputSamples[i]->SetMediaType(&changed);
   }
   m_formatChange = false;
 }
 
-void CTW::PrepareOutputSample(int index, IMediaSample* input) {
+void FrameCycle::PrepareOutputSample(int index, IMediaSample* input) {
   IMediaSample* output = m_heldOutputSamples[index];
   if (!output) return;
   REFERENCE_TIME start = 0, stop = 0;
   if (input->GetTime(&start, &stop) == S_OK) {
     output->SetTime(&start, &stop);
   } else {
-    if (m_frameTimeInUse == 0) {
-      m_frameTimeInUse = m_settings.Framerate ? m_settings.Framerate : VideoFrameTime(&m_inputs[0]->ConnectionType());
+    if (m_untimedFrameTime == 0) {
+      const REFERENCE_TIME configured = m_filter.Settings().FrameTime;
+      m_untimedFrameTime = configured ? configured : VideoFrameTime(&m_filter.InputPin(0)->ConnectionType());
     }
-    if (m_frameTimeInUse) {
-      start = (static_cast<int64_t>(m_leftSampleCount) - 1) * m_frameTimeInUse;
-      stop = start + m_frameTimeInUse;
+    if (m_untimedFrameTime) {
+      start = (static_cast<int64_t>(m_leftSampleCount) - 1) * m_untimedFrameTime;
+      stop = start + m_untimedFrameTime;
       output->SetTime(&start, &stop);
     } else {
       output->SetTime(nullptr, nullptr);
@@ -158,7 +209,7 @@ void CTW::PrepareOutputSample(int index, IMediaSample* input) {
     output->SetMediaTime(nullptr, nullptr);
   }
   // The image of the output's type, row padding included, never past the buffer.
-  int64_t length = VideoImageBytes(&m_outputs[index]->ConnectionType());
+  int64_t length = VideoImageBytes(&m_filter.OutputPin(index)->ConnectionType());
   const long size = output->GetSize();
   if (length > size) length = size;
   output->SetActualDataLength(static_cast<long>(length));
@@ -166,23 +217,25 @@ void CTW::PrepareOutputSample(int index, IMediaSample* input) {
   output->SetDiscontinuity(FALSE);
 }
 
-HRESULT CTW::DeliverOutputFrame() {
-  for (int i = 0; i < OutputCount(); ++i) {
+HRESULT FrameCycle::DeliverOutputFrame() {
+  const int count = m_filter.OutputCount();
+  for (int i = 0; i < count; ++i) {
     IMediaSample* sample = m_heldOutputSamples[i];
     m_heldOutputSamples[i] = nullptr;
-    if (sample) m_outputs[i]->Deliver(sample);  // the reference goes with it
+    if (sample) m_filter.OutputPin(i)->Deliver(sample);  // the reference goes with it
   }
-  ++m_framesProcessed;
+  ++m_statistics.framesProcessed;
   m_outputBuffersTaken = false;
   return S_OK;
 }
 
-HRESULT CTW::ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWORD arrivalMs) {
+HRESULT FrameCycle::ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWORD arrivalMs) {
+  const TWSettings& settings = m_filter.Settings();
   if (side == 0) ++m_leftSampleCount;
 
   // Control-stream samples pass unchanged.
-  if (m_inputs[side]->SampleProps()->dwStreamId != AM_STREAM_MEDIA) {
-    CTWOutputPin* output = m_outputs[m_settings.Layout == TWLayout_DualStream ? side : 0];
+  if (m_filter.InputPin(side)->SampleProps()->dwStreamId != AM_STREAM_MEDIA) {
+    CTWOutputPin* output = m_filter.OutputPin(settings.Layout == TWLayout_DualStream ? side : 0);
     sample->AddRef();
     return output->Deliver(sample);
   }
@@ -191,16 +244,13 @@ HRESULT CTW::ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWOR
   if (sample->GetTime(&start, &stop) != S_OK) start = stop = 0;
 
   if (!m_outputBuffersTaken) {
-    const int count = OutputCount();
-    if (count == 0) return AbandonFrame(E_FAIL);
-    for (int i = 0; i < count; ++i) {
-      HRESULT hr = GetOutputBuffer(i, sample, &m_heldOutputSamples[i]);
-      if (FAILED(hr) && i == 0) return AbandonFrame(hr);
+    HRESULT hr = StartFrame(sample);
+    if (hr == E_UNEXPECTED) {
+      // Counted as an eye that could not be composed; the stream goes on.
+      ++m_statistics.framesDropped[side];
+      return S_OK;
     }
-    m_outputBuffersTaken = true;
-    // One placement for the whole frame, even when the settings change meanwhile.
-    m_frameLayout = m_settings.Layout;
-    m_frameSwapEyes = m_settings.SwapEyes != 0;
+    if (FAILED(hr)) return hr;
   }
 
   FollowInputFormat(side, sample);
@@ -212,22 +262,22 @@ HRESULT CTW::ProcessSample(int side, IMediaSample* sample, bool hasArrival, DWOR
   pairing.stop = stop;
   pairing.hasArrival = hasArrival;
   pairing.arrivalMs = arrivalMs;
-  pairing.useTimestamps = m_settings.UseTimestamps != 0;
+  pairing.useTimestamps = settings.UseTimestamps != 0;
   const tw::PairingOutcome outcome = m_pairing.Pair(pairing);
   for (int s = 0; s < 2; ++s) {
-    if (outcome.dropped[s]) m_framesDropped[s] += outcome.dropped[s];
+    if (outcome.dropped[s]) m_statistics.framesDropped[s] += outcome.dropped[s];
   }
   ApplyPacing(outcome);
   if (outcome.prepare) {
-    for (int i = 0; i < OutputCount(); ++i) PrepareOutputSample(i, sample);
+    for (int i = 0; i < m_filter.OutputCount(); ++i) PrepareOutputSample(i, sample);
   }
   if (outcome.compose && !ComposeEye(side, sample)) {
     m_pairing.EyeNotComposed(side);
-    ++m_framesDropped[side];
+    ++m_statistics.framesDropped[side];
   }
 
   if (!m_pairing.FrameComplete()) return S_OK;
-  for (int s = 0; s < 2; ++s) m_lastSampleTime[s] = m_pairing.LastStart(s);
+  for (int s = 0; s < 2; ++s) m_statistics.lastSampleTime[s] = m_pairing.LastStart(s);
   m_pairing.FrameDelivered();
   return DeliverOutputFrame();
 }

@@ -1,4 +1,4 @@
-#include "filters/capture/message_boxes.h"
+#include "filters/capture/user_messages.h"
 
 #include <windows.h>
 

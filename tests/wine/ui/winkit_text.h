@@ -1,0 +1,4 @@
+// Texts of the tests' failure messages.
+#pragma once
+
+#include "app/winkit/exception.h"
