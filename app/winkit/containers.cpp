@@ -59,11 +59,15 @@ void TPanel::Paint(HDC dc) {
 
 TGroupBox::TGroupBox(TWinControl* parent, const std::wstring& caption) : TCustomControl(parent, L"TGroupBox") {
     // The frame and caption are a system group box behind the controls; this window receives their
-    // notifications, which a system group box would not pass on.
-    m_frame = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 0, 0, Handle(),
+    // notifications, which a system group box would not pass on. It clips the controls above it: a
+    // group box may fill its whole face when it paints.
+    m_frame = CreateWindowExW(0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX, 0, 0,
+                              0, 0, Handle(),
                               nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(m_frame, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     SetWindowPos(m_frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Erasing the box's own face leaves its controls alone.
+    SetStyle(WS_CLIPCHILDREN, 0);
     TWinControl::SetText(caption);
     SetBounds(0, 0, 185, 105);
 }

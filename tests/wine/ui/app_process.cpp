@@ -238,6 +238,40 @@ bool AppProcess::ToolButtonEnabled(int command) const {
     return toolBar && SendMessageW(toolBar, TB_ISBUTTONENABLED, command, 0) != 0;
 }
 
+bool AppProcess::PressCtrlAltD() const {
+    HWND main = MainWindow();
+    if (!main) return false;
+    SetForegroundWindow(main);
+    if (!WaitUntil([&] { return GetForegroundWindow() == main; }, 5000)) return false;
+    INPUT keys[6] = {};
+    const WORD codes[3] = {VK_CONTROL, VK_MENU, 'D'};
+    for (int i = 0; i < 3; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[5 - i].type = INPUT_KEYBOARD;
+        keys[5 - i].ki.wVk = codes[i];
+        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    return SendInput(6, keys, sizeof(INPUT)) == 6;
+}
+
+bool AppProcess::CancelWizard(DWORD timeoutMs) const {
+    // The wizard lists the devices before it shows itself: a box without devices comes first.
+    HWND wizard = nullptr;
+    bool shown = WaitUntil(
+        [&] {
+            if (HWND box = FindWindowOfClass(L"#32770")) {
+                if (HWND ok = GetDlgItem(box, IDOK)) SendMessageW(ok, BM_CLICK, 0, 0);
+            }
+            return (wizard = FindWindowOfClass(TW_CLASS_CONFIG_WIZARD_FORM)) != nullptr;
+        },
+        timeoutMs);
+    if (!shown) return false;
+    // The close box cancels the wizard as its Cancel button does.
+    PostMessageW(wizard, WM_CLOSE, 0, 0);
+    return WaitUntil([&] { return !IsWindow(wizard) || !IsWindowVisible(wizard); }, timeoutMs);
+}
+
 bool AppProcess::WaitForExit(DWORD timeoutMs) const {
     return m_info.hProcess && WaitForSingleObject(m_info.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }

@@ -62,6 +62,13 @@ public:
     // The tool button of that command is enabled.
     bool ToolButtonEnabled(int command) const;
 
+    // Ctrl+Alt+D as keyboard input to the main window (made the foreground window first).
+    bool PressCtrlAltD() const;
+
+    // The first start without a configuration opens the wizard: answers its "No capture devices
+    // found!" box when there is one and cancels it. False when no wizard came up.
+    bool CancelWizard(DWORD timeoutMs = 15000) const;
+
     bool WaitForExit(DWORD timeoutMs = 15000) const;
     DWORD ExitCode() const;
     void Kill();
