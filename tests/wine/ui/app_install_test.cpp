@@ -41,7 +41,9 @@ protected:
         EXPECT_TRUE(CopyBeside(L"Twinloom.dll", folder));
         EXPECT_TRUE(CopyBeside(L"TwinloomElevated.dll", folder));
         RemoveInstallObjectRegistration();
-        if (registerInstallObject) EXPECT_EQ(CallRegistrationEntry(folder + L"TwinloomElevated.dll", true), S_OK);
+        if (registerInstallObject) {
+            EXPECT_EQ(CallRegistrationEntry(folder + L"TwinloomElevated.dll", true), S_OK);
+        }
         return folder;
     }
     // Starts the program and waits for its main window.
