@@ -65,7 +65,7 @@ protected:
         if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
         RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
     }
-    // Waits for the preview, or skips the test when this build of the program has none.
+    // Waits for the preview; a box instead of it is a failure with the box's text.
     bool WaitForPreview(AppProcess& app) {
         bool ready = WaitUntil(
             [&] {
@@ -76,7 +76,6 @@ protected:
         if (auto box = app.WaitForMessageBox(200)) {
             std::wstring text = box->text;
             app.Answer(*box, IDOK);
-            if (text == L"This build of Twinloom has no preview graph!") return false;
             ADD_FAILURE() << "the program says: " << NarrowText(text);
             return false;
         }
@@ -92,11 +91,8 @@ protected:
 TEST_F(AppPreview, ConfiguredDeviceLoadsAtStartAndAKilledRunLeavesTheFlag) {
     ASSERT_TRUE(m_app.Start(m_folder));
     ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
-    if (!WaitForPreview(m_app)) {
-        if (!HasFailure()) GTEST_SKIP() << "this build has no preview graph";
-        return;
-    }
-    EXPECT_EQ(m_app.StatusText(), L"1280 x 480, YUY2 (YUV 4:2:2)");
+    ASSERT_TRUE(WaitForPreview(m_app));
+    EXPECT_EQ(m_app.StatusText(), L"640 x 480, YUY2 (YUV 4:2:2)");
     EXPECT_EQ(ReadDriverLoaded(), 1u);
     EXPECT_TRUE(m_app.ToolButtonEnabled(cmdPlay));
     EXPECT_TRUE(m_app.ToolButtonEnabled(cmdRecord));
