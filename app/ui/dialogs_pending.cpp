@@ -2,7 +2,4 @@
 #include "app/ui/application_dialogs.h"
 
 bool ExecuteConfigWizard(TTwinloomConfig&) { return false; }
-void ShowFilterList(TGraph&) {}
-void ShowAboutBox(const std::wstring&, const std::wstring&, const std::wstring&, HICON, const std::wstring&,
-                  const std::wstring&) {}
 bool ExecuteRecordDialog(HWND, ICaptureGraphBuilder2*, ComPtr<IPin>&, std::wstring&) { return false; }

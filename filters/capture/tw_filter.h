@@ -3,8 +3,9 @@
 //
 // The filter object keeps the pins, the settings and the locks; each of its roles is a class of its
 // own that it owns as a member and calls: the capture chain (capture_chain.h), the frame cycle
-// (frame_cycle.h), the overlay images (overlay_images.h) and device-control mirroring
-// (device_mirroring.h). A role is built with a reference to the filter and reaches the pins, the
+// (frame_cycle.h), the overlay images (overlay_images.h), the device-control mirroring
+// (device_mirroring.h) and the tape control (tape_control.h). A role is built with a reference to
+// the filter (or only the parts it needs) and reaches the pins, the
 // settings, the graph and the locks only through the accessors under "What the roles see"; its
 // header says which of the filter's locks guards its state and which ones its callers hold.
 //
