@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The main job: builds the Windows binaries, registers "Twinloom.dll" and two virtual cameras in a Wine
-# prefix of its own, configures the cameras as the left and right device, captures a few seconds of the
-# combined stream through Wine's capture graph builder, and turns the raw frames into a video file and a
-# picture of one frame with the host's ffmpeg.
+# The main job: builds the Windows binaries, installs the program folder (Twinloom.exe, Twinloom.dll, the
+# install object, Readme.txt) in a Wine prefix of its own with two virtual cameras, and starts Twinloom.exe.
+# With a display the user works with it. Without one it runs on a private X display and is driven as a
+# first-time user would (wizard, install, preview, a recording), leaving a screenshot and the AVI file.
+# Then, as before, a few seconds of the combined stream are captured through Wine's capture graph
+# builder and turned into a video file and a picture of one frame with the host's ffmpeg.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,11 +15,45 @@ out=$root/build/run
 mkdir -p "$out"
 
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A display of the user's own shows the program; without one it runs on a private X display.
+user_display=${DISPLAY:-}
 source scripts/wine-env.sh
 wine_env_start "$root/build/wineprefix-run"
-cmake --build build/win -j"$(nproc)" --target Tw TwTestDevices list_devices capture_stereo
+cmake --build build/win -j"$(nproc)" --target Tw TwTestDevices TwinloomElevated Twinloom drive_twinloom \
+  list_devices capture_stereo
 
 bin=$root/build/win/bin
+key='HKCU\Software\Corvane\Twinloom'
+
+echo "== the program folder C:\Twinloom"
+program=$WINEPREFIX/drive_c/Twinloom
+mkdir -p "$program"
+cp "$bin/Twinloom.exe" "$bin/Twinloom.dll" "$bin/TwinloomElevated.dll" "$bin/Readme.txt" "$program/"
+# A first start: the device not installed, nothing configured.
+wine regsvr32 /u /s 'C:\Twinloom\Twinloom.dll' || true
+wine regsvr32 /u /s "$(winepath -w "$bin/Twinloom.dll")" || true
+wine reg delete "$key" /f >/dev/null 2>&1 || true
+wine regsvr32 /s 'C:\Twinloom\TwinloomElevated.dll'
+wine regsvr32 /s "$(winepath -w "$bin/TwTestDevices.dll")"
+if [ -n "$user_display" ] && [ -z "${TW_OWN_XVFB:-}" ]; then
+  echo "== starting Twinloom.exe on $DISPLAY (the virtual cameras are the two devices)"
+  wine 'C:\Twinloom\Twinloom.exe' </dev/null >"$out/twinloom.txt" 2>&1
+else
+  echo "== driving Twinloom.exe on a private display"
+  avi=$out/recording.avi
+  shot=$out/main-window.png
+  rm -f "$avi" "$shot"
+  if wine "$bin/drive_twinloom.exe" 'C:\Twinloom' "$(winepath -w "$avi")" "$(winepath -w "$shot")" \
+      "${TW_RECORD_SECONDS:-3}" </dev/null >"$out/drive.txt" 2>&1; then
+    tr -d '\r' <"$out/drive.txt" | grep -v '^[0-9a-f]*:\(fixme\|err\|warn\)' || true
+    echo "main window: $shot"
+    echo "recording:   $avi"
+  else
+    tr -d '\r' <"$out/drive.txt" | grep -v '^[0-9a-f]*:\(fixme\|err\|warn\)' || true
+    echo "== the program could not be driven to the end (see above); the capture below still runs"
+  fi
+fi
+wine regsvr32 /u /s 'C:\Twinloom\Twinloom.dll' || true
 echo "== registering $bin/Twinloom.dll and the virtual cameras"
 wine regsvr32 /s "$(winepath -w "$bin/Twinloom.dll")"
 wine regsvr32 /s "$(winepath -w "$bin/TwTestDevices.dll")"
@@ -25,7 +61,6 @@ echo "== video input devices"
 wine "$bin/list_devices.exe" | tr -d '\r'
 
 echo "== configuring Virtual Camera A (left) and Virtual Camera B (right), 640x480 YUY2, side by side"
-key='HKCU\Software\Corvane\Twinloom'
 cameras='@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}'
 wine reg add "$key" /v Device1 /t REG_SZ /d "$cameras\\TwVirtualCamA" /f >/dev/null
 wine reg add "$key" /v Device2 /t REG_SZ /d "$cameras\\TwVirtualCamB" /f >/dev/null

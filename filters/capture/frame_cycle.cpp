@@ -256,7 +256,16 @@ HRESULT FrameCycle::ProcessSample(int side, IMediaSample* sample, bool hasArriva
   FollowInputFormat(side, sample);
   if (m_formatChange) FollowFormatChange();
 
+  const bool tapeActive = TrackTape(side, start, stop);
+  TapeSync& sync = m_filter.Tape().Sync();
+
   tw::PairingSample pairing;
+  pairing.tapeWaiting[0] = sync.waiting[0];
+  pairing.tapeWaiting[1] = sync.waiting[1];
+  if (tapeActive && !pairing.tapeWaiting[0] && !pairing.tapeWaiting[1] && sync.continuity[0] && sync.continuity[1] &&
+      m_filter.Chain().Tape().BothTapeSides()) {
+    pairing.tape = tw::CompareTapeCounters(m_tapeCounters[side], m_tapeCounters[1 - side]);
+  }
   pairing.side = side;
   pairing.start = start;
   pairing.stop = stop;

@@ -19,6 +19,7 @@
 #include "filters/capture/slice_pool.h"
 #include "filters/capture/tw_settings.h"
 #include "pairing/frame_pairing.h"
+#include "pairing/tape_pairing.h"
 #include "picture/levels_table.h"
 
 class CTW;
@@ -74,6 +75,11 @@ class FrameCycle {
   // gives up the frame.
   HRESULT StartFrame(IMediaSample* input);
   void ApplyPacing(const tw::PairingOutcome& outcome);
+  // Tape mode: follows the side's position since its last break and runs the desync test; whether
+  // the sample may pair as a tape (tape_tracking.cpp).
+  bool TrackTape(int side, REFERENCE_TIME start, REFERENCE_TIME stop);
+  // The side's deck answers get_Mode with S_OK and play.
+  bool TapePlays(int side);
   HRESULT GetOutputBuffer(int index, IMediaSample* input, IMediaSample** out);
   void FollowInputFormat(int side, IMediaSample* sample);
   void FollowFormatChange();
@@ -97,6 +103,9 @@ class FrameCycle {
   bool m_outputBuffersTaken = false;
   LONG m_leftSampleCount = 0;
   tw::FramePairing m_pairing;
+  // Each tape's position since its last recording break; the records themselves are the tape
+  // synchronisation's (its recording-start records).
+  int32_t m_tapeCounters[2] = {0, 0};
   int m_frameLayout = 0;  // layout and swap of the frame in progress, taken with its buffers
   bool m_frameSwapEyes = false;
   // Frame time stamped on untimed samples: fixed by the first one for the life of the filter.

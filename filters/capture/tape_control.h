@@ -26,6 +26,7 @@ class TapeControl {
   bool BothDecks() { return m_decks.Both(); }
 
   TapeTransport& Transport() { return m_transport; }
+  TapeDecks& Decks() { return m_decks; }
   TapeSync& Sync() { return m_sync; }
 
  private:

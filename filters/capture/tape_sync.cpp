@@ -55,8 +55,12 @@ DWORD WINAPI TapeSync::FreezeThreadProc(void* self) {
 }
 
 void TapeSync::WaitForFreeze() {
-  if (m_freezeThread.IsValid()) WaitForSingleObject(m_freezeThread.Get(), INFINITE);
-  m_freezeThread.Reset();
+  CHandleOwner thread;
+  {
+    CAutoLock lock(&m_threadLock);
+    thread = std::move(m_freezeThread);
+  }
+  if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
 }
 
 void TapeSync::OnTapeAhead(int n) {
@@ -70,8 +74,10 @@ void TapeSync::OnTapeAhead(int n) {
   if (behind != n) {
     m_freezeSide = n;
     DWORD id = 0;
-    m_freezeThread.Reset(CreateThread(nullptr, 0, FreezeThreadProc, this, 0, &id));
-    if (!m_freezeThread.IsValid()) FreezeThreadProc(this);
+    CHandleOwner thread(CreateThread(nullptr, 0, FreezeThreadProc, this, 0, &id));
+    if (!thread.IsValid()) FreezeThreadProc(this);
+    CAutoLock lock(&m_threadLock);
+    m_freezeThread = std::move(thread);
   }
   if (!(waiting[0] && waiting[1])) return;
   WaitForFreeze();
@@ -93,8 +99,12 @@ void TapeSync::OnTapeAhead(int n) {
 
 void TapeSync::StopSyncThread() {
   m_stop = true;
-  if (m_syncThread.IsValid()) WaitForSingleObject(m_syncThread.Get(), INFINITE);
-  m_syncThread.Reset();
+  CHandleOwner thread;
+  {
+    CAutoLock lock(&m_threadLock);
+    thread = std::move(m_syncThread);
+  }
+  if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
 }
 
 void TapeSync::StartSyncThread() {
@@ -103,12 +113,15 @@ void TapeSync::StartSyncThread() {
   for (int side = 0; side < 2; ++side) m_targets[side] = tw::TimecodeToFrames(rate, tw::RecordTimecode(recordingStart[side]));
   m_stop = false;
   DWORD id = 0;
-  m_syncThread.Reset(CreateThread(nullptr, 0, SyncThreadProc, this, 0, &id));
-  if (!m_syncThread.IsValid()) {
+  CHandleOwner thread(CreateThread(nullptr, 0, SyncThreadProc, this, 0, &id));
+  if (!thread.IsValid()) {
     // No thread: the tapes stay frozen until the application moves them; nobody waits any more.
     m_stop = true;
     waiting[0] = waiting[1] = false;
+    return;
   }
+  CAutoLock lock(&m_threadLock);
+  m_syncThread = std::move(thread);
 }
 
 DWORD WINAPI TapeSync::SyncThreadProc(void* self) {

@@ -69,6 +69,9 @@ class TapeSync {
   const std::function<void()> m_releaseInputs;
 
   std::atomic<bool> m_stop{true};
+  // The thread handles move under this leaf lock: Stop (application or graph thread) and
+  // OnTapeAhead (a streaming thread) may meet.
+  CCritSec m_threadLock;
   CHandleOwner m_syncThread;
   CHandleOwner m_freezeThread;
   int m_freezeSide = 0;

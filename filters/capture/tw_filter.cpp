@@ -185,6 +185,8 @@ STDMETHODIMP CTW::Stop() {
   m_inputs[1]->Inactive();
 
   CAutoLock receive(&m_receiveLock);
+  // A sample that was in the cycle as Stop began may have started one more synchronisation.
+  m_tape.Sync().Stop();
   for (int i = 0; i < OutputCount(); ++i) {
     if (m_outputs[i]) m_outputs[i]->Inactive();
   }

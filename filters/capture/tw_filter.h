@@ -78,6 +78,7 @@ class CTW : public CBaseFilter,
   int OutputCount() const;
   // Both device names set and the eye size positive.
   bool IsConfigured() const;
+  bool Running() const { return m_State == State_Running; }
 
   // The roles, for the pins.
   CaptureChain& Chain() { return m_chain; }

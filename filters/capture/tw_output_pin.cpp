@@ -116,10 +116,12 @@ HRESULT CTWOutputPin::BreakConnect() {
 
 HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   if (!allocator || !request) return E_POINTER;
-  // Each eye is written straight into the frame's buffer. A downstream filter that copies into buffers of
-  // the same allocator (Wine's Smart Tee shares its input's allocator with its outputs) needs one while the
-  // frame it copies holds another and the next frame, already begun by its first eye, holds a third.
-  request->cBuffers = 3;
+  // Each eye is written straight into the frame's buffer. Wine's Smart Tee copies each frame for both
+  // of its outputs into buffers of this allocator, holding the frame it copies: a renderer behind it
+  // keeps its last frame and the output queue holds what the tee has not taken yet. When the queue holds
+  // every free buffer, the tee waits for one that only it can free; six buffers leave the tee about a
+  // quarter of a second at 25 frames a second before that happens.
+  request->cBuffers = 6;
   // Other formats keep the requested size; a picture past 32 bits of bytes cannot be held.
   if (VideoBitmapHeader(&m_mt)) {
     const int64_t bytes = VideoImageBytes(&m_mt);

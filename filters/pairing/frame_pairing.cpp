@@ -36,7 +36,9 @@ PairingOutcome FramePairing::Pair(const PairingSample& sample) {
   }
   const bool timed = sample.start != 0 && sample.stop != 0;
   const bool tapeWaiting = sample.tapeWaiting[0] || sample.tapeWaiting[1];
-  if (sample.useTimestamps && timed && !tapeWaiting) {
+  if (sample.tape && !tapeWaiting) {
+    PairByTape(s, *sample.tape, sample, &out);
+  } else if (sample.useTimestamps && timed && !tapeWaiting) {
     PairByTimestamps(s, sample, &out);
   } else {
     PairByArrival(s, sample, &out);
@@ -70,6 +72,23 @@ void FramePairing::PairByTimestamps(int s, const PairingSample& sample, PairingO
       m_pending[s] = true;
       Hold(o, PacingWaitMs(m_referenceStart, m_referenceStop, 2500), sample, out);
     }
+  }
+  if (!m_pending[s]) m_lastStart[s] = sample.start;
+}
+
+void FramePairing::PairByTape(int s, TapeOrder order, const PairingSample& sample, PairingOutcome* out) {
+  const int o = 1 - s;
+  m_pending[s] = false;
+  if (m_pending[o]) {
+    Hold(s, kTapeHoldMs, sample, out);
+  } else if (order == TapeOrder::OtherBehind) {
+    out->dropped[o] = 1;
+    m_pending[o] = true;
+    Hold(s, kTapeHoldMs, sample, out);
+  } else if (order == TapeOrder::ThisBehind) {
+    out->dropped[s] = 1;
+    m_pending[s] = true;
+    Hold(o, kTapeHoldMs, sample, out);
   }
   if (!m_pending[s]) m_lastStart[s] = sample.start;
 }

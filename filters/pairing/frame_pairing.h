@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "pairing/tape_pairing.h"
 
 namespace tw {
 
 // Longest pacing wait a sample's times may ask for; absurd durations never park an input.
 constexpr uint32_t kMaxPacingWaitMs = 1000;
+// The longest a tape eye waits for its partner.
+constexpr uint32_t kTapeHoldMs = 1000;
 // Shortest arrival limit, 8 ms in 100 ns units.
 constexpr int64_t kMinArrivalLimit = 80000;
 
@@ -27,6 +32,8 @@ struct PairingSample {
   uint32_t arrivalMs = 0;  // timer reading in ms when the sample arrived
   bool useTimestamps = true;
   bool tapeWaiting[2] = {false, false};
+  // Tape pairing: which eye is behind by position since the break (set only in tape mode).
+  std::optional<TapeOrder> tape;
 };
 
 // What a side's pacing becomes after a sample.
@@ -63,6 +70,8 @@ class FramePairing {
  private:
   void PairByTimestamps(int s, const PairingSample& sample, PairingOutcome* out);
   void PairByArrival(int s, const PairingSample& sample, PairingOutcome* out);
+  // The eye behind is dropped and the other waits up to kTapeHoldMs for its partner.
+  void PairByTape(int s, TapeOrder order, const PairingSample& sample, PairingOutcome* out);
   // The side waits at most ms for the other; the other goes on at once.
   static void Hold(int side, uint32_t ms, const PairingSample& sample, PairingOutcome* out);
 

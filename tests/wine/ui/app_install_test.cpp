@@ -41,13 +41,17 @@ protected:
         EXPECT_TRUE(CopyBeside(L"Twinloom.dll", folder));
         EXPECT_TRUE(CopyBeside(L"TwinloomElevated.dll", folder));
         RemoveInstallObjectRegistration();
-        if (registerInstallObject) EXPECT_EQ(CallRegistrationEntry(folder + L"TwinloomElevated.dll", true), S_OK);
+        if (registerInstallObject) {
+            EXPECT_EQ(CallRegistrationEntry(folder + L"TwinloomElevated.dll", true), S_OK);
+        }
         return folder;
     }
     // Starts the program and waits for its main window.
     void StartIn(const std::wstring& folder) {
         ASSERT_TRUE(m_app.Start(folder));
         ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr) << "no main window";
+        // Nothing is configured in these tests: the wizard comes first.
+        ASSERT_TRUE(m_app.CancelWizard()) << "no wizard at the first start";
     }
     // Runs a command whose only answer is one error box with that text, and clicks OK.
     void ExpectErrorBox(int command, const std::wstring& text) {
@@ -138,6 +142,7 @@ TEST_F(AppInstall, RegistrationThatDidNotChangeIsReported) {
     AppProcess again;
     ASSERT_TRUE(again.Start(folder));
     ASSERT_NE(again.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+    ASSERT_TRUE(again.CancelWizard());
     ASSERT_TRUE(again.WaitForStatus(L"Driver not loaded")) << NarrowText(again.StatusText());
     again.Command(cmdUninstall);
     auto box = again.WaitForMessageBox();
@@ -148,6 +153,59 @@ TEST_F(AppInstall, RegistrationThatDidNotChangeIsReported) {
     EXPECT_TRUE(again.Answer(*box, IDOK));
     EXPECT_TRUE(CaptureFilterRegistered());
     EXPECT_TRUE(again.Quit());
+}
+
+DWORD ReadDeveloperMode() {
+    DWORD value = 7, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, TWRegistryKey, TWRegDeveloperMode, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return 7;
+    return value;
+}
+
+TEST_F(AppInstall, CtrlAltDAsksBeforeDeveloperModeAndSwitchesItOffAtOnce) {
+    std::wstring folder = InstalledFolder(L"twui-developer");
+    StartIn(folder);
+    ASSERT_TRUE(m_app.WaitForStatus(L"Driver not installed"));
+    ASSERT_TRUE(m_app.PressCtrlAltD());
+    auto question = m_app.WaitForMessageBox();
+    ASSERT_TRUE(question) << "no question after Ctrl+Alt+D";
+    EXPECT_EQ(question->caption, L"Twinloom");
+    EXPECT_EQ(question->text,
+              L"Do you really want to enable developer mode?\r\rDeveloper mode allows to view debug messages and "
+              L"allows graph remote control. However, debug versions of the DirectShow filters may be used, so "
+              L"performance could be degraded. You must restart Twinloom so that this change takes affect.");
+    EXPECT_TRUE(question->questionIcon);
+    EXPECT_NE(GetDlgItem(question->window, IDCANCEL), nullptr) << "Yes, No and Cancel";
+    ASSERT_TRUE(m_app.Answer(*question, IDYES));
+    ASSERT_TRUE(m_app.Quit());
+    EXPECT_EQ(ReadDeveloperMode(), 1u) << "saved at exit";
+
+    // The next start runs in developer mode; the key switches it off without asking.
+    AppProcess again;
+    ASSERT_TRUE(again.Start(folder));
+    ASSERT_NE(again.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+    ASSERT_TRUE(again.CancelWizard());
+    ASSERT_TRUE(again.PressCtrlAltD());
+    auto information = again.WaitForMessageBox();
+    ASSERT_TRUE(information);
+    EXPECT_EQ(information->text,
+              L"Developer mode has been disabled. You must restart Twinloom so that this change takes affect.");
+    EXPECT_TRUE(information->informationIcon);
+    ASSERT_TRUE(again.Answer(*information, IDOK));
+    ASSERT_TRUE(again.Quit());
+    EXPECT_EQ(ReadDeveloperMode(), 0u);
+}
+
+TEST_F(AppInstall, ReadmeLiesBesideTheProgram) {
+    HANDLE file = CreateFileW((BinFolder() + L"Readme.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char text[256] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(text).rfind("Twinloom", 0), 0u);
 }
 
 }  // namespace

@@ -238,6 +238,90 @@ bool AppProcess::ToolButtonEnabled(int command) const {
     return toolBar && SendMessageW(toolBar, TB_ISBUTTONENABLED, command, 0) != 0;
 }
 
+namespace {
+
+struct ChildSearch {
+    const wchar_t* className;
+    const wchar_t* text;
+    HWND found;
+};
+
+BOOL CALLBACK FindChildWindow(HWND child, LPARAM data) {
+    auto* search = reinterpret_cast<ChildSearch*>(data);
+    wchar_t name[64];
+    GetClassNameW(child, name, 64);
+    if (_wcsicmp(name, search->className) != 0) return TRUE;
+    if (search->text && WindowText(child) != search->text) return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND AppProcess::FindChild(HWND parent, const wchar_t* className, const wchar_t* text) {
+    ChildSearch search{className, text, nullptr};
+    if (parent) EnumChildWindows(parent, FindChildWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool AppProcess::ClickButton(HWND window, const wchar_t* caption) {
+    HWND button = FindChild(window, L"Button", caption);
+    if (!button || !IsWindowEnabled(button)) return false;
+    // Posted: the click may open a modal loop of its own.
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool AppProcess::SelectListRow(HWND list, int row) const {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Id());
+    if (!process) return false;
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof item, MEM_COMMIT, PAGE_READWRITE);
+    bool done = false;
+    if (remote && WriteProcessMemory(process, remote, &item, sizeof item, nullptr)) {
+        done = SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote)) != 0;
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return done;
+}
+
+bool AppProcess::PressCtrlAltD() const {
+    HWND main = MainWindow();
+    if (!main) return false;
+    SetForegroundWindow(main);
+    if (!WaitUntil([&] { return GetForegroundWindow() == main; }, 5000)) return false;
+    INPUT keys[6] = {};
+    const WORD codes[3] = {VK_CONTROL, VK_MENU, 'D'};
+    for (int i = 0; i < 3; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[5 - i].type = INPUT_KEYBOARD;
+        keys[5 - i].ki.wVk = codes[i];
+        keys[5 - i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    return SendInput(6, keys, sizeof(INPUT)) == 6;
+}
+
+bool AppProcess::CancelWizard(DWORD timeoutMs) const {
+    // The wizard lists the devices before it shows itself: a box without devices comes first.
+    HWND wizard = nullptr;
+    bool shown = WaitUntil(
+        [&] {
+            if (HWND box = FindWindowOfClass(L"#32770")) {
+                if (HWND ok = GetDlgItem(box, IDOK)) SendMessageW(ok, BM_CLICK, 0, 0);
+            }
+            return (wizard = FindWindowOfClass(TW_CLASS_CONFIG_WIZARD_FORM)) != nullptr;
+        },
+        timeoutMs);
+    if (!shown) return false;
+    // The close box cancels the wizard as its Cancel button does.
+    PostMessageW(wizard, WM_CLOSE, 0, 0);
+    return WaitUntil([&] { return !IsWindow(wizard) || !IsWindowVisible(wizard); }, timeoutMs);
+}
+
 bool AppProcess::WaitForExit(DWORD timeoutMs) const {
     return m_info.hProcess && WaitForSingleObject(m_info.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }

@@ -62,6 +62,20 @@ public:
     // The tool button of that command is enabled.
     bool ToolButtonEnabled(int command) const;
 
+    // A child window (any depth) of that class, and of that text when one is given.
+    static HWND FindChild(HWND parent, const wchar_t* className, const wchar_t* text = nullptr);
+    // Clicks the button of that caption in the window; false when there is none or it is disabled.
+    static bool ClickButton(HWND window, const wchar_t* caption);
+    // Selects a row of a report list of the process (LVM_SETITEMSTATE through a buffer in it).
+    bool SelectListRow(HWND list, int row) const;
+
+    // Ctrl+Alt+D as keyboard input to the main window (made the foreground window first).
+    bool PressCtrlAltD() const;
+
+    // The first start without a configuration opens the wizard: answers its "No capture devices
+    // found!" box when there is one and cancels it. False when no wizard came up.
+    bool CancelWizard(DWORD timeoutMs = 15000) const;
+
     bool WaitForExit(DWORD timeoutMs = 15000) const;
     DWORD ExitCode() const;
     void Kill();
