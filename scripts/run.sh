@@ -19,7 +19,7 @@ cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -D
 user_display=${DISPLAY:-}
 source scripts/wine-env.sh
 wine_env_start "$root/build/wineprefix-run"
-cmake --build build/win -j"$(nproc)" --target Tw TwTestDevices TwinloomElevated Twinloom drive_twinloom \
+cmake --build build/win -j"$(nproc)" --target Tw TwTestDevices TwTestRecording TwinloomElevated Twinloom drive_twinloom \
   list_devices capture_stereo
 
 bin=$root/build/win/bin
@@ -35,6 +35,9 @@ wine regsvr32 /u /s "$(winepath -w "$bin/Twinloom.dll")" || true
 wine reg delete "$key" /f >/dev/null 2>&1 || true
 wine regsvr32 /s 'C:\Twinloom\TwinloomElevated.dll'
 wine regsvr32 /s "$(winepath -w "$bin/TwTestDevices.dll")"
+# Wine 8's AVI Mux loses its input allocators when its output connects and then crashes; the recording
+# fixture of the tests wraps it (and the File Writer) so that recordings work in this prefix too.
+wine regsvr32 /s "$(winepath -w "$bin/TwTestRecording.dll")"
 if [ -n "$user_display" ] && [ -z "${TW_OWN_XVFB:-}" ]; then
   echo "== starting Twinloom.exe on $DISPLAY (the virtual cameras are the two devices)"
   wine 'C:\Twinloom\Twinloom.exe' </dev/null >"$out/twinloom.txt" 2>&1

@@ -52,11 +52,32 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("== the wizard\n");
     HWND wizard = app.WaitForWindow(TW_CLASS_CONFIG_WIZARD_FORM);
     if (!wizard) return Fail(app, "no configuration wizard at the first start");
-    for (const wchar_t* step : {L"&Next >", L"&Next >", L"&Next >", L"&Finish"}) {
-        if (!WaitUntil([&] { return AppProcess::ClickButton(wizard, step); }))
-            return Fail(app, "a wizard page did not let the user go on");
-        std::fflush(stdout);
+    // Page 1, the devices: the first two.
+    if (!WaitUntil([&] { return AppProcess::ClickButton(wizard, L"&Next >"); }))
+        return Fail(app, "the devices page did not let the user go on");
+    // Page 2, the format: the one the virtual cameras deliver themselves, when it is offered.
+    HWND list = AppProcess::FindChild(wizard, L"SysListView32");
+    if (!WaitUntil([&] { return IsWindowVisible(list) && !app.ListRowText(list, 0).empty(); }))
+        return Fail(app, "no formats offered");
+    for (int row = 0;; ++row) {
+        std::wstring caption = app.ListRowText(list, row);
+        if (caption.empty()) break;
+        if (caption == L"YUY2, 640 x 480 pixels, 16 bits per pixel") {
+            app.SelectListRow(list, row);
+            break;
+        }
     }
+    if (!AppProcess::ClickButton(wizard, L"&Next >")) return Fail(app, "the format page did not let the user go on");
+    // Page 3, frame rate and flips, then page 4, the options.
+    if (!WaitUntil([&] { return !IsWindowVisible(list); })) return Fail(app, "the format page stays");
+    // A preferred frame rate of 25: the recording's stream then states its frame time.
+    HWND rate = nullptr;
+    WaitUntil([&] { return (rate = AppProcess::FindChild(wizard, L"ComboBox", nullptr, true)) != nullptr; });
+    AppProcess::ClickButton(wizard, L"Prefer the following frame rate:");
+    if (rate) SendMessageW(rate, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"25"));
+    if (!AppProcess::ClickButton(wizard, L"&Next >")) return Fail(app, "the frame-rate page did not let the user go on");
+    if (!WaitUntil([&] { return AppProcess::ClickButton(wizard, L"&Finish"); }))
+        return Fail(app, "the options page has no Finish");
     if (!WaitUntil([&] { return !IsWindowVisible(wizard); })) return Fail(app, "the wizard did not finish");
 
     std::printf("== install and live preview\n");
@@ -76,9 +97,9 @@ int wmain(int argc, wchar_t** argv) {
     app.Command(cmdRecord);
     HWND record = app.WaitForWindow(TW_CLASS_RECORD_FORM, 30000);
     if (!record) return Fail(app, "no recording dialog");
-    HWND list = AppProcess::FindChild(record, L"SysListView32");
+    HWND encoders = AppProcess::FindChild(record, L"SysListView32");
     HWND edit = AppProcess::FindChild(record, L"Edit");
-    if (!list || !edit || !app.SelectListRow(list, 0)) return Fail(app, "the recording dialog has no encoder list");
+    if (!encoders || !edit || !app.SelectListRow(encoders, 0)) return Fail(app, "the recording dialog has no encoder list");
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(avi.c_str()));
     if (!WaitUntil([&] { return AppProcess::ClickButton(record, L"&Start"); }))
         return Fail(app, "Start stays disabled");

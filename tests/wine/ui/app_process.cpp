@@ -243,6 +243,7 @@ namespace {
 struct ChildSearch {
     const wchar_t* className;
     const wchar_t* text;
+    bool visibleOnly;
     HWND found;
 };
 
@@ -252,14 +253,15 @@ BOOL CALLBACK FindChildWindow(HWND child, LPARAM data) {
     GetClassNameW(child, name, 64);
     if (_wcsicmp(name, search->className) != 0) return TRUE;
     if (search->text && WindowText(child) != search->text) return TRUE;
+    if (search->visibleOnly && !IsWindowVisible(child)) return TRUE;
     search->found = child;
     return FALSE;
 }
 
 }  // namespace
 
-HWND AppProcess::FindChild(HWND parent, const wchar_t* className, const wchar_t* text) {
-    ChildSearch search{className, text, nullptr};
+HWND AppProcess::FindChild(HWND parent, const wchar_t* className, const wchar_t* text, bool visibleOnly) {
+    ChildSearch search{className, text, visibleOnly, nullptr};
     if (parent) EnumChildWindows(parent, FindChildWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -286,6 +288,30 @@ bool AppProcess::SelectListRow(HWND list, int row) const {
     if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     CloseHandle(process);
     return done;
+}
+
+std::wstring AppProcess::ListRowText(HWND list, int row) const {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Id());
+    if (!process) return L"";
+    const int chars = 512;
+    const SIZE_T size = sizeof(LVITEMW) + chars * sizeof(wchar_t);
+    auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::wstring text;
+    if (remote) {
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.cchTextMax = chars;
+        item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+        if (WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+            SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) > 0) {
+            std::vector<wchar_t> buffer(chars + 1, 0);
+            ReadProcessMemory(process, remote + sizeof(LVITEMW), buffer.data(), chars * sizeof(wchar_t), nullptr);
+            text = buffer.data();
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
 }
 
 bool AppProcess::PressCtrlAltD() const {

@@ -63,11 +63,14 @@ public:
     bool ToolButtonEnabled(int command) const;
 
     // A child window (any depth) of that class, and of that text when one is given.
-    static HWND FindChild(HWND parent, const wchar_t* className, const wchar_t* text = nullptr);
+    static HWND FindChild(HWND parent, const wchar_t* className, const wchar_t* text = nullptr,
+                          bool visibleOnly = false);
     // Clicks the button of that caption in the window; false when there is none or it is disabled.
     static bool ClickButton(HWND window, const wchar_t* caption);
     // Selects a row of a report list of the process (LVM_SETITEMSTATE through a buffer in it).
     bool SelectListRow(HWND list, int row) const;
+    // The caption of a row of a report list of the process; empty past the last row.
+    std::wstring ListRowText(HWND list, int row) const;
 
     // Ctrl+Alt+D as keyboard input to the main window (made the foreground window first).
     bool PressCtrlAltD() const;
