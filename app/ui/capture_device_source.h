@@ -1,6 +1,6 @@
 // The capture devices and formats the configuration wizard and the device test window work with.
-// The wizard asks through TCaptureDeviceSource, so that the live graph's device list can stand behind
-// it and tests can offer devices of their own.
+// The wizard asks through TCaptureDeviceSource: the live graphs' device and format lists stand behind
+// it (SystemCaptureDevices), and tests can offer devices of their own.
 #pragma once
 
 #include <functional>

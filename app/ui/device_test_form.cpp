@@ -67,9 +67,9 @@ void TTestDeviceForm::FormResize() {
 }
 
 TTestDeviceForm* ShowTestDeviceWindow(const TWizardDevice& device, const TWizardFormat* format, TForm* owner) {
-    std::unique_ptr<TTestDeviceGraph> graph;
+    std::unique_ptr<TTestWindowGraph> graph;
     try {
-        graph = CreateTestDeviceGraph();
+        graph = CreateTestWindowGraph();
         graph->Open(device, format);
     } catch (...) {
         DebugOut(L"Test graph: " + TApplication::ExceptionMessage(std::current_exception()));
@@ -80,7 +80,7 @@ TTestDeviceForm* ShowTestDeviceWindow(const TWizardDevice& device, const TWizard
     // The window owns the graph from the start, so that every failure below frees both.
     auto window = std::make_unique<TTestDeviceForm>(owner);
     window->Graph = std::move(graph);
-    TTestDeviceGraph* running = window->Graph.get();
+    TTestWindowGraph* running = window->Graph.get();
     try {
         std::wstring caption = device.Name;
         if (format)

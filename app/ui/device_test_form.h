@@ -15,7 +15,7 @@ public:
     ~TTestDeviceForm() override;
 
     TPanel* Panel;
-    std::unique_ptr<TTestDeviceGraph> Graph;  // none until the window runs one
+    std::unique_ptr<TTestWindowGraph> Graph;  // none until the window runs one
 
 private:
     void FormResize();

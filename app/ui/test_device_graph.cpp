@@ -1,105 +1,82 @@
 #include "app/ui/test_device_graph.h"
 
 #include "app/toolkit/filter_factory.h"
+#include "app/toolkit/graph_builder.h"
 #include "app/winkit/com_cast.h"
 #include "app/winkit/exception.h"
 #include "shared/eff_config.h"
 #include "shared/tw_guids.h"
 
+void TTestDeviceGraph::Open(const TCaptureDevice& device, const TCaptureFormat* format) {
+    ComPtr<IBaseFilter> enforce;
+    std::wstring name;
+    if (format) {
+        enforce = CreateFilterFromLibrary(FilterLibraryPath(), CLSID_EFF);
+        ComPtr<IEFFConfig> config = InterfaceCast<IEFFConfig>(enforce.Get());
+        if (config->SetFormat(format->Width, format->Height, format->BitCount, format->FourCC) != S_OK)
+            throw Exception(L"Could not set format!");
+        name = L"Corvane Enforce Format Filter";
+    }
+    // The category builder renders while the graph is built, and only then; it goes however the
+    // build ends.
+    auto builder = std::make_unique<TGraphBuilder>();
+    builder->FillCategories();
+    Builder = builder.get();
+    try {
+        TStereoLivePlaybackGraph::Open(device, enforce.Get(), name, false, nullptr);
+    } catch (...) {
+        Builder = nullptr;
+        throw;
+    }
+    Builder = nullptr;
+}
+
+void TTestDeviceGraph::BuildCaptureGraph(const TCaptureFormat*) {
+    ComPtr<IBaseFilter> reader = CreateFilterFromLibrary(FilterLibraryPath(), CLSID_MDR);
+    AddFilter(reader.Get(), L"Corvane Metadata Reader");
+    TStereoLivePlaybackGraph::BuildCaptureGraph(nullptr);
+    if (!HasConnectedPin(reader.Get())) RemoveFilter(reader.Get());
+}
+
 namespace {
 
-// Device, optional Enforce Format filter and renderer in one graph manager; the capture pin is
-// rendered by the capture graph builder, which takes the Metadata Reader when the stream needs it.
-class TDirectTestGraph : public TTestDeviceGraph {
+class TLiveTestWindowGraph : public TTestWindowGraph {
 public:
-    ~TDirectTestGraph() override {
-        if (m_control) m_control->Stop();
-        if (m_window) {
-            m_window->put_Visible(OAFALSE);
-            m_window->put_Owner(0);
-        }
-    }
-
     void Open(const TWizardDevice& device, const TWizardFormat* format) override {
-        OleCheck(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  m_graph.AsVoidOut()));
-        OleCheck(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                                  m_builder.AsVoidOut()));
-        OleCheck(m_builder->SetFiltergraph(m_graph.Get()));
-        ComPtr<IBaseFilter> source;
-        if (!device.Moniker ||
-            FAILED(device.Moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, source.AsVoidOut())) || !source)
-            throw Exception(L"Could not create capture device!");
-        OleCheck(m_graph->AddFilter(source.Get(), device.Name.c_str()));
-
-        ComPtr<IBaseFilter> enforce;
+        TCaptureDevice captureDevice;
+        captureDevice.Name = device.Name;
+        captureDevice.Moniker = device.Moniker;
         if (format) {
-            enforce = CreateFilterFromLibrary(FilterLibraryPath(), CLSID_EFF);
-            ComPtr<IEFFConfig> config = InterfaceCast<IEFFConfig>(enforce.Get());
-            if (config->SetFormat(format->Width, format->Height, format->BitCount, format->FourCC) != S_OK)
-                throw Exception(L"Could not set format!");
-            OleCheck(m_graph->AddFilter(enforce.Get(), L"Corvane Enforce Format Filter"));
+            const TCaptureFormat captureFormat(format->FourCC, format->Width, format->Height, format->BitCount);
+            m_graph.Open(captureDevice, &captureFormat);
+        } else {
+            m_graph.Open(captureDevice, nullptr);
         }
-        ComPtr<IBaseFilter> reader = CreateFilterFromLibrary(FilterLibraryPath(), CLSID_MDR);
-        OleCheck(m_graph->AddFilter(reader.Get(), L"Corvane Metadata Reader"));
-
-        ComPtr<IPin> current;
-        if (FAILED(m_builder->FindPin(source.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, TRUE, 0,
-                                      current.ReleaseAndGetAddressOf())) ||
-            !current)
-            throw Exception(L"Could not find capture output pin!");
-        if (enforce) {
-            ComPtr<IPin> input, output;
-            m_builder->FindPin(enforce.Get(), PINDIR_INPUT, nullptr, nullptr, TRUE, 0, input.ReleaseAndGetAddressOf());
-            m_builder->FindPin(enforce.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, output.ReleaseAndGetAddressOf());
-            if (!input || !output || FAILED(m_graph->Connect(current.Get(), input.Get())))
-                throw Exception(L"Could not connect intermediate filter!");
-            current = output;
-        }
-        if (FAILED(m_graph->Render(current.Get()))) throw Exception(L"Could not render capture device output!");
-        if (!HasConnectedPin(reader.Get())) m_graph->RemoveFilter(reader.Get());
-        m_control = InterfaceCast<IMediaControl>(m_graph.Get());
-        OleCheck(m_graph->QueryInterface(IID_IVideoWindow, m_window.AsVoidOut()));
-        OleCheck(m_graph->QueryInterface(IID_IBasicVideo, m_video.AsVoidOut()));
     }
-
-    void SetVideoOwner(HWND owner) override {
-        OleCheck(m_window->put_Owner(reinterpret_cast<OAHWND>(owner)));
-        OleCheck(m_window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
-        OleCheck(m_window->put_MessageDrain(reinterpret_cast<OAHWND>(owner)));
-    }
-    void GetVideoSize(int& width, int& height) override {
-        long w = 0, h = 0;
-        OleCheck(m_video->GetVideoSize(&w, &h));
-        width = w;
-        height = h;
-    }
+    void SetVideoOwner(HWND owner) override { m_graph.SetVideoOwner(0, owner); }
+    void GetVideoSize(int& width, int& height) override { m_graph.GetVideoSize(width, height); }
     void SetVideoPosition(int left, int top, int width, int height) override {
-        OleCheck(m_window->SetWindowPosition(left, top, width, height));
+        m_graph.SetVideoPosition(0, left, top, width, height);
     }
-    void Run() override { OleCheck(m_control->Run()); }
+    void Run() override { OleCheck(m_graph.Run()); }
 
 private:
-    ComPtr<IGraphBuilder> m_graph;
-    ComPtr<ICaptureGraphBuilder2> m_builder;
-    ComPtr<IMediaControl> m_control;
-    ComPtr<IVideoWindow> m_window;
-    ComPtr<IBasicVideo> m_video;
+    TTestDeviceGraph m_graph;
 };
 
-TTestDeviceGraphFactory& Factory() {
-    static TTestDeviceGraphFactory factory;
+TTestWindowGraphFactory& Factory() {
+    static TTestWindowGraphFactory factory;
     return factory;
 }
 
 }  // namespace
 
-std::unique_ptr<TTestDeviceGraph> CreateTestDeviceGraph() {
+std::unique_ptr<TTestWindowGraph> CreateTestWindowGraph() {
     if (Factory()) return Factory()();
-    return std::make_unique<TDirectTestGraph>();
+    return std::make_unique<TLiveTestWindowGraph>();
 }
 
-void SetTestDeviceGraphFactory(TTestDeviceGraphFactory factory) { Factory() = std::move(factory); }
+void SetTestWindowGraphFactory(TTestWindowGraphFactory factory) { Factory() = std::move(factory); }
 
 std::wstring FilterLibraryPath() {
     wchar_t path[MAX_PATH] = {};

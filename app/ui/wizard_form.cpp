@@ -118,11 +118,11 @@ void TConfigWizardForm::CreateControls() {
     DefaultFramerateRadioButton = new TRadioButton(FrameRateGroupBox, L"Use default frame rate");
     DefaultFramerateRadioButton->SetBounds(12, 20, 250, 17);
     CustomFramerateRadioButton = new TRadioButton(FrameRateGroupBox, L"Prefer the following frame rate:");
-    CustomFramerateRadioButton->SetBounds(12, 44, 190, 17);
+    CustomFramerateRadioButton->SetBounds(12, 44, 206, 17);
     FramerateComboBox = new TComboBox(FrameRateGroupBox, csDropDown);
-    FramerateComboBox->SetBounds(204, 42, 80, 200);
+    FramerateComboBox->SetBounds(220, 42, 70, 200);
     FpsLabel = new TLabel(FrameRateGroupBox, L"frames/second (fps)");
-    FpsLabel->SetBounds(290, 46, FpsLabel->Width(), FpsLabel->Height());
+    FpsLabel->SetBounds(296, 46, FpsLabel->Width(), FpsLabel->Height());
     FramerateNoteLabel = new TLabel(FrameRateGroupBox, L"Note: The capture drivers might ignore frame rate settings.");
     FramerateNoteLabel->SetBounds(12, 74, FramerateNoteLabel->Width(), FramerateNoteLabel->Height());
     FlippingGroupBox = new TGroupBox(FrameratePanel, L"Flipping");

@@ -66,8 +66,9 @@ TGroupBox::TGroupBox(TWinControl* parent, const std::wstring& caption) : TCustom
                               nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(m_frame, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     SetWindowPos(m_frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Erasing the box's own face leaves its controls alone.
-    SetStyle(WS_CLIPCHILDREN, 0);
+    // The frame covers the whole box and paints only its line and caption: the box paints its face
+    // under it, so it must not clip its children.
+    SetStyle(0, WS_CLIPCHILDREN);
     TWinControl::SetText(caption);
     SetBounds(0, 0, 185, 105);
 }
@@ -80,6 +81,14 @@ void TGroupBox::SetText(const std::wstring& text) {
 void TGroupBox::SetFont(const TFont& font) {
     TWinControl::SetFont(font);
     SendMessageW(m_frame, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
+}
+
+LRESULT TGroupBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A new control goes below its older siblings, so below the frame: the frame goes to the bottom
+    // again, under every control of the box.
+    if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && m_frame)
+        SetWindowPos(m_frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return TCustomControl::WindowProc(message, wParam, lParam);
 }
 
 void TGroupBox::Resized() {

@@ -42,6 +42,7 @@ public:
 
 protected:
     void Resized() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     HWND m_frame = nullptr;

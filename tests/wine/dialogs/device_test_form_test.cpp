@@ -70,7 +70,7 @@ TEST(DeviceTestWindow, AFormatTheCameraCannotDeliverWarnsOnceAndOpensNothing) {
 }
 
 // A graph that opens and then fails at one video-window step, counting its lives.
-struct FailingGraph : TTestDeviceGraph {
+struct FailingGraph : TTestWindowGraph {
     enum Step { Owner, Size, Position, Running };
     FailingGraph(Step step, int* alive) : step(step), alive(alive) { ++*alive; }
     ~FailingGraph() override { --*alive; }
@@ -94,7 +94,7 @@ TEST(DeviceTestWindow, AFailingVideoWindowGivesBackTheGraphAndTheWindow) {
     MessageBoxWatcher boxes;
     for (FailingGraph::Step step : {FailingGraph::Owner, FailingGraph::Size, FailingGraph::Position, FailingGraph::Running}) {
         int alive = 0;
-        SetTestDeviceGraphFactory([&] { return std::make_unique<FailingGraph>(step, &alive); });
+        SetTestWindowGraphFactory([&] { return std::make_unique<FailingGraph>(step, &alive); });
         boxes.Clear();
         EXPECT_EQ(ShowTestDeviceWindow(TWizardDevice{L"Cam", nullptr}, nullptr, nullptr), nullptr) << step;
         EXPECT_EQ(alive, 0) << "graph freed, step " << step;
@@ -102,7 +102,7 @@ TEST(DeviceTestWindow, AFailingVideoWindowGivesBackTheGraphAndTheWindow) {
         EXPECT_EQ(FindWindowW(L"TTestDeviceForm", L"Cam"), nullptr) << step;
         EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{kFailedText}) << step;
     }
-    SetTestDeviceGraphFactory(nullptr);
+    SetTestWindowGraphFactory(nullptr);
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ TEST_F(WizardWithCameras, BackKeepsTheDevicesAndShowingPageFourChecksIgnoreTimes
     EXPECT_EQ(form.LeftDeviceComboBox->Text(), L"Virtual Camera B");
     EXPECT_EQ(form.RightDeviceComboBox->Text(), L"Virtual Camera A");
     EXPECT_TRUE(boxes.Texts().empty());
+    Screenshot(form.Handle(), L"wizard_page1_again");
 }
 
 TEST(Wizard, WithoutDevicesItSaysSoAndNextStaysDisabled) {
