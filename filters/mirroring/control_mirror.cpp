@@ -48,9 +48,8 @@ const DeviceControlSetting* ControlMirror::Find(ControlKind kind, int index) con
   return const_cast<ControlMirror*>(this)->Find(kind, index);
 }
 
-void ControlMirror::StartRecord(ControlKind kind, int index, ControlDevice& left, ControlDevice& right,
-                                const StoredOptions* stored, bool match, const ControlRange& range, int32_t v,
-                                int32_t f) {
+void ControlMirror::StartRecord(ControlKind kind, int index, ControlDevice& right, const StoredOptions& stored,
+                                bool match, const ControlRange& range, int32_t v, int32_t f) {
   bool pushNow = false;
   {
     Guard guard(m_lock);
@@ -72,18 +71,18 @@ void ControlMirror::StartRecord(ControlKind kind, int index, ControlDevice& left
     r.Flags = f;
     r.Active = 1;
     r.Correction = 1;
-    if (stored->HasSave) r.Save = stored->Save;
-    if (stored->HasLastValue && r.Save) {
-      r.LeftValue = r.RightValue = stored->LastValue;
+    if (stored.HasSave) r.Save = stored.Save;
+    if (stored.HasLastValue && r.Save) {
+      r.LeftValue = r.RightValue = stored.LastValue;
       r.SetPending = r.PushPending = 1;
     }
-    if (stored->HasLastFlags && r.Save) {
-      r.Flags = stored->LastFlags;
+    if (stored.HasLastFlags && r.Save) {
+      r.Flags = stored.LastFlags;
       r.SetPending = r.PushPending = 1;
     }
-    if (stored->HasSync) r.Sync = stored->Sync;
-    if (stored->Curve.Exists()) {
-      r.Curve = stored->Curve;
+    if (stored.HasSync) r.Sync = stored.Sync;
+    if (stored.Curve.Exists()) {
+      r.Curve = stored.Curve;
       r.RightValue = MapToRight(r, r.RightValue);
       r.PushPending = 1;
     }
@@ -94,7 +93,6 @@ void ControlMirror::StartRecord(ControlKind kind, int index, ControlDevice& left
     r.RequestedFlags = r.Flags;
   }
   if (pushNow) right.Set(PropertyId(kind, index), v, kFlagsManual);  // the next passes check the result
-  (void)left;
 }
 
 void ControlMirror::Pass(ControlKind kind, ControlDevice& left, ControlDevice& right) {

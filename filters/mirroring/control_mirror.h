@@ -135,8 +135,8 @@ class ControlMirror {
 
   DeviceControlSetting* Find(ControlKind kind, int index);
   const DeviceControlSetting* Find(ControlKind kind, int index) const;
-  void StartRecord(ControlKind kind, int index, ControlDevice& left, ControlDevice& right, const StoredOptions* stored,
-                   bool rangesMatch, const ControlRange& range, int32_t value, int32_t flags);
+  void StartRecord(ControlKind kind, int index, ControlDevice& right, const StoredOptions& stored, bool rangesMatch,
+                   const ControlRange& range, int32_t value, int32_t flags);
   void PassRecord(ControlKind kind, int index, ControlDevice& left, ControlDevice& right);
 
   RecordLock& m_lock;
@@ -169,7 +169,7 @@ void ControlMirror::Start(ControlKind kind, ControlDevice& left, ControlDevice& 
       ReadControl(left, p, &v, &f, kind == ControlKind::CameraControl);
       stored = load(kind, i);
     }
-    StartRecord(kind, i, left, right, &stored, match, leftRange, v, f);
+    StartRecord(kind, i, right, stored, match, leftRange, v, f);
   }
 }
 

@@ -248,6 +248,34 @@ TEST_F(Mirroring, SavedValueReturnsAtTheNextStartAndKeysAreVolatile) {
   EXPECT_TRUE(RightReaches(TwDevKindProcAmp, 5, 42));
 }
 
+TEST_F(Mirroring, ARefusedValueShowsAnErrorAndIsSetAgainEachPass) {
+  twdev::TwDevControlConfig keepsOther{TRUE, 0, 255, 1, 128, 3, 77, 1};  // keeps value + 1
+  ASSERT_EQ(devices().ConfigureControl(kLeft, TwDevKindProcAmp, 7, keepsOther), S_OK);
+  Build();
+  ASSERT_EQ(procAmp->SetProcAmp(7, 20, 2), S_OK);
+  BOOL sync = FALSE, available = FALSE, correction = FALSE, save = FALSE, error = FALSE;
+  EXPECT_TRUE(WaitUntil([&] {
+    procAmp->GetProcAmpSettings(7, &sync, &available, &correction, &save, &error);
+    return error != FALSE;
+  }, kTwoCadencesMs));
+  devices().ClearLog();
+  Sleep(1100);
+  EXPECT_GE(devices().LogEntries(L"TwVirtualCamA ProcAmp Set 7 20 2").size(), 3u) << "about four a second";
+
+  // A value out of the range is passed on; the device's refusal shows as the error.
+  ASSERT_EQ(camera->SetCameraControl(1, 300, 2), S_OK);
+  EXPECT_TRUE(WaitUntil([&] {
+    camera->GetCameraControlSettings(1, &sync, &available, &correction, &save, &error);
+    return error != FALSE;
+  }, kTwoCadencesMs));
+  ASSERT_EQ(devices().ConfigureControl(kRight, TwDevKindProcAmp, 8, {TRUE, 0, 255, 1, 128, 3, 77, 1}), S_OK);
+  ASSERT_EQ(procAmp->SetProcAmp(8, 30, 2), S_OK);
+  EXPECT_TRUE(WaitUntil([&] {
+    procAmp->GetProcAmpSettings(8, &sync, &available, &correction, &save, &error);
+    return error != FALSE;
+  }, kTwoCadencesMs)) << "the right device keeps another value";
+}
+
 TEST_F(Mirroring, NoDeviceCallAfterTheChainOrAnInputGoes) {
   Build();
   ASSERT_TRUE(WaitUntil([&] { return !ControlCalls().empty(); }, kTwoCadencesMs)) << "the thread polls";
