@@ -43,7 +43,7 @@ void TTwinloomPlaybackGraph::StartRecording() {
     if (!Recording) SavedState = state;
     TearDownCaptureGraph();
     Recording = true;
-    FilterConfig->Command(TWCommand_ResetStatistics, nullptr);
+    if (FilterConfig) FilterConfig->Command(TWCommand_ResetStatistics, nullptr);
     m_cancelled = false;
     BuildCaptureGraph(nullptr);
     if (m_cancelled) {
