@@ -32,13 +32,23 @@ DWORD WINAPI ShowFrame(void* argument) {
   return 0;
 }
 
+// The frame runs on its own thread: a frame that stopped answering fails the test instead of hanging it.
+LRESULT SendToFrame(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 5000, &result)) {
+    ADD_FAILURE() << "the property frame did not answer message " << message;
+    return 0;
+  }
+  return static_cast<LRESULT>(result);
+}
+
 std::wstring TabText(HWND tabs, int index) {
   wchar_t text[128] = {};
   TCITEMW item = {};
   item.mask = TCIF_TEXT;
   item.pszText = text;
   item.cchTextMax = 128;
-  SendMessageW(tabs, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&item));
+  SendToFrame(tabs, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&item));
   return text;
 }
 
@@ -50,6 +60,21 @@ bool PageShown(HWND frame) {
     if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(child)) return true;
   }
   return false;
+}
+
+BOOL CALLBACK FindUnpainted(HWND window, LPARAM unpainted) {
+  if (IsWindowVisible(window) && GetUpdateRect(window, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(unpainted) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Neither the window nor any of its visible descendants waits to be painted.
+bool Painted(HWND window) {
+  bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+  if (!unpainted) EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+  return !unpainted;
 }
 
 TEST(PropertyFrame, ShowsEveryListedPageOfTheRunningFilter) {
@@ -76,12 +101,14 @@ TEST(PropertyFrame, ShowsEveryListedPageOfTheRunningFilter) {
   std::vector<std::wstring> titles;
   if (frame) {
     HWND tabs = GetDlgItem(frame, kFrameTabs);
-    int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    int count = static_cast<int>(SendToFrame(tabs, TCM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
       titles.push_back(TabText(tabs, i));
-      SendMessageW(tabs, TCM_SETCURFOCUS, i, 0);
+      SendToFrame(tabs, TCM_SETCURFOCUS, i, 0);
       EXPECT_TRUE(WaitUntil([&] { return PageShown(frame); }, 5000)) << "page " << i;
-      RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      // Painted by the frame's own thread: wait until nothing of it waits to be painted.
+      RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+      WaitUntil([&] { return Painted(frame); }, 2000);
       EXPECT_TRUE(CaptureWindowToPng(frame, ScreenshotPath(L"page-" + titles.back())));
     }
     PostMessageW(frame, WM_COMMAND, IDCANCEL, 0);
