@@ -12,12 +12,7 @@
 
 namespace {
 
-std::wstring ImagePath(const wchar_t* file) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + L"overlay_data\\" + file;
-}
+std::wstring ImagePath(const wchar_t* file) { return BesideProgram(std::wstring(L"overlay_data\\") + file); }
 
 void WriteOverlayValues(const std::wstring& image1, DWORD position, DWORD deinterlace) {
   HKEY key;

@@ -4,22 +4,6 @@
 
 #include "support/tw_library.h"
 
-namespace {
-
-std::wstring BesideProgram(const wchar_t* file) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + file;
-}
-
-template <typename T>
-T Export(HMODULE module, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
-
 TestDevices& TestDevices::Get() {
   static TestDevices devices;
   return devices;
@@ -27,16 +11,16 @@ TestDevices& TestDevices::Get() {
 
 TestDevices::TestDevices() : m_module(LoadLibraryW(BesideProgram(L"TwTestDevices.dll").c_str())) {
   if (!m_module) return;
-  m_configure = Export<twdev::TwDevConfigureFn>(m_module, "TwDevConfigure");
-  m_readLog = Export<twdev::TwDevReadLogFn>(m_module, "TwDevReadLog");
-  m_clearLog = Export<twdev::TwDevClearLogFn>(m_module, "TwDevClearLog");
-  m_liveObjects = Export<twdev::TwDevLiveObjectsFn>(m_module, "TwDevLiveObjects");
-  m_configureControl = Export<twdev::TwDevConfigureControlFn>(m_module, "TwDevConfigureControl");
-  m_setControl = Export<twdev::TwDevSetControlFn>(m_module, "TwDevSetControl");
-  m_getControl = Export<twdev::TwDevGetControlFn>(m_module, "TwDevGetControl");
-  m_offerControls = Export<twdev::TwDevOfferControlsFn>(m_module, "TwDevOfferControls");
-  m_resetControls = Export<twdev::TwDevResetControlsFn>(m_module, "TwDevResetControls");
-  m_configureDeck = Export<twdev::TwDevConfigureDeckFn>(m_module, "TwDevConfigureDeck");
+  m_configure = ModuleExport<twdev::TwDevConfigureFn>(m_module, "TwDevConfigure");
+  m_readLog = ModuleExport<twdev::TwDevReadLogFn>(m_module, "TwDevReadLog");
+  m_clearLog = ModuleExport<twdev::TwDevClearLogFn>(m_module, "TwDevClearLog");
+  m_liveObjects = ModuleExport<twdev::TwDevLiveObjectsFn>(m_module, "TwDevLiveObjects");
+  m_configureControl = ModuleExport<twdev::TwDevConfigureControlFn>(m_module, "TwDevConfigureControl");
+  m_setControl = ModuleExport<twdev::TwDevSetControlFn>(m_module, "TwDevSetControl");
+  m_getControl = ModuleExport<twdev::TwDevGetControlFn>(m_module, "TwDevGetControl");
+  m_offerControls = ModuleExport<twdev::TwDevOfferControlsFn>(m_module, "TwDevOfferControls");
+  m_resetControls = ModuleExport<twdev::TwDevResetControlsFn>(m_module, "TwDevResetControls");
+  m_configureDeck = ModuleExport<twdev::TwDevConfigureDeckFn>(m_module, "TwDevConfigureDeck");
 }
 
 HRESULT TestDevices::ConfigureControl(int camera, int kind, long property, const twdev::TwDevControlConfig& config) {
@@ -65,14 +49,14 @@ void TestDevices::ResetControls() {
 }
 
 HRESULT TestDevices::Register() {
-  auto reg = Export<HRESULT(WINAPI*)()>(m_module, "DllRegisterServer");
+  auto reg = ModuleExport<HRESULT(WINAPI*)()>(m_module, "DllRegisterServer");
   return reg ? reg() : E_FAIL;
 }
 
 HRESULT TestDevices::RegisterWithLibrary() {
   HRESULT hr = Register();
   if (FAILED(hr)) return hr;
-  auto registerLibrary = Export<HRESULT(WINAPI*)()>(TwLibrary(), "DllRegisterServer");
+  auto registerLibrary = ModuleExport<HRESULT(WINAPI*)()>(TwLibrary(), "DllRegisterServer");
   return registerLibrary ? registerLibrary() : E_FAIL;
 }
 

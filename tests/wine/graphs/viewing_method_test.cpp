@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "app/graphs/live_playback_graph.h"
+#include "support/tw_library.h"
 #include "graph_test_support.h"
 #include "tests/fixtures/viewing_method/viewing_fakes.h"
 
 namespace {
 
-std::wstring FakesFolder() {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + L"outside-fakes\\";
-}
+std::wstring FakesFolder() { return BesideProgram(L"outside-fakes\\"); }
 
 // The call log of one fake file (the module COM loaded from that path).
 std::vector<std::wstring> CallsOf(const wchar_t* file) {

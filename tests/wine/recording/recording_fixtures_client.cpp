@@ -2,21 +2,7 @@
 
 #include <string>
 
-namespace {
-
-std::wstring BesideProgram(const wchar_t* file) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + file;
-}
-
-template <typename T>
-T Export(HMODULE module, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
+#include "support/tw_library.h"
 
 RecordingFixtures& RecordingFixtures::Get() {
   static RecordingFixtures fixtures;
@@ -25,13 +11,13 @@ RecordingFixtures& RecordingFixtures::Get() {
 
 RecordingFixtures::RecordingFixtures() : m_module(LoadLibraryW(BesideProgram(L"TwTestRecording.dll").c_str())) {
   if (!m_module) return;
-  m_counters = Export<twrec::TwRecCountersFn>(m_module, "TwRecCounters");
-  m_reset = Export<twrec::TwRecResetCountersFn>(m_module, "TwRecResetCounters");
-  m_setRate = Export<twrec::TwRecSetWriteRateFn>(m_module, "TwRecSetWriteRate");
+  m_counters = ModuleExport<twrec::TwRecCountersFn>(m_module, "TwRecCounters");
+  m_reset = ModuleExport<twrec::TwRecResetCountersFn>(m_module, "TwRecResetCounters");
+  m_setRate = ModuleExport<twrec::TwRecSetWriteRateFn>(m_module, "TwRecSetWriteRate");
 }
 
 HRESULT RecordingFixtures::Register() {
-  auto reg = Export<HRESULT(WINAPI*)()>(m_module, "DllRegisterServer");
+  auto reg = ModuleExport<HRESULT(WINAPI*)()>(m_module, "DllRegisterServer");
   return reg ? reg() : E_FAIL;
 }
 

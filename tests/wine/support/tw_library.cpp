@@ -2,12 +2,14 @@
 
 #include <vector>
 
-std::wstring TwLibraryPath() {
+std::wstring BesideProgram(const std::wstring& file) {
   wchar_t path[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + L"Twinloom.dll";
+  return p.substr(0, p.find_last_of(L"\\/") + 1) + file;
 }
+
+std::wstring TwLibraryPath() { return BesideProgram(L"Twinloom.dll"); }
 
 HMODULE TwLibrary() {
   static HMODULE module = LoadLibraryW(TwLibraryPath().c_str());

@@ -9,6 +9,15 @@
 #include <vector>
 #include "tests/wine/support/test_printers.h"
 
+// A file in the folder of the test program (prefix a folder to name one beside it).
+std::wstring BesideProgram(const std::wstring& file);
+
+// An export of a module, as a function pointer of type T (NULL when it is missing).
+template <typename T>
+T ModuleExport(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // Loads the library once per process.
 HMODULE TwLibrary();
 std::wstring TwLibraryPath();

@@ -1,5 +1,7 @@
 #include "window_capture.h"
 
+#include "support/tw_library.h"
+
 #include <objidl.h>
 
 #include <algorithm>
@@ -62,10 +64,7 @@ bool CaptureWindowToPng(HWND window, const std::wstring& path) {
 }
 
 std::wstring ScreenshotPath(const std::wstring& name) {
-  wchar_t module[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-  std::wstring folder(module, length);
-  folder = folder.substr(0, folder.find_last_of(L'\\') + 1) + L"screenshots";
+  std::wstring folder = BesideProgram(L"screenshots");
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder + L"\\" + name + L".png";
 }
