@@ -68,7 +68,8 @@ std::vector<std::wstring> ListBoxRows(HWND list) {
     LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         wchar_t text[512] = {};
-        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 512) SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 512)
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
         rows.push_back(text);
     }
     return rows;
@@ -289,7 +290,8 @@ TEST_F(AppFilters, FilterListShowsTheRunningGraphAndTheAboutBoxItsCaption) {
     // The renderer has no property pages here, the capture device has.
     const std::map<std::wstring, bool> hasPages{{L"Video Renderer", false}, {L"Twinloom", true}};
     if (hasPages.count(names[0])) {
-        EXPECT_EQ(IsWindowEnabled(details) != FALSE, hasPages.at(names[0])) << "Details at the start, for " << NarrowText(names[0]);
+        EXPECT_EQ(IsWindowEnabled(details) != FALSE, hasPages.at(names[0]))
+            << "Details at the start, for " << NarrowText(names[0]);
     }
 
     // Each pin of the selected filter on a line, in pin order; the capture device's output has the
@@ -305,12 +307,15 @@ TEST_F(AppFilters, FilterListShowsTheRunningGraphAndTheAboutBoxItsCaption) {
         {L"Video Renderer", {L"VMR Input0 connected to Smart Tee (YUY2, 16 bpp, 1280 x 480, 8:3)"}},
         {L"Virtual Camera A", {L"Capture connected to Twinloom (YUY2, 16 bpp, 640 x 480)"}},
     };
+    if (expectedPins.count(names[0])) {
+        EXPECT_EQ(Lines(Text(pins)), expectedPins.at(names[0])) << "the first filter's pins at the start";
+    }
     int capture = -1;
     for (int i = static_cast<int>(names.size()) - 1; i >= 0; --i) {
         SelectListBoxRow(list, i);
         auto pinsOf = expectedPins.find(names[i]);
         if (pinsOf != expectedPins.end()) {
-            EXPECT_EQ(Lines(Text(pins)), pinsOf->second) << "pins of " << NarrowText(names[i]) << ":" << Narrow(Lines(Text(pins)));
+            EXPECT_EQ(Lines(Text(pins)), pinsOf->second) << "pins of " << NarrowText(names[i]);
         }
         auto pages = hasPages.find(names[i]);
         if (pages != hasPages.end()) {
