@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -119,28 +120,34 @@ std::wstring Text(HWND window) {
     return text;
 }
 
-// The program's graph as the running object table shows it to this process: its filters by name, and
-// whether every one of them is in the state asked for.
+// The program's graph as the running object table shows it to this process: its filters by name, each
+// with its state (-1 when it did not say).
 struct GraphSeen {
     bool registered = false;
     std::vector<std::wstring> filters;
-    std::vector<std::wstring> stateNames;
-    bool allIn(FILTER_STATE state) const { return registered && !filters.empty() && states == filters.size() && inState == states; }
-    size_t states = 0;
-    size_t inState = 0;
-    bool Has(const std::wstring& name) const {
-        for (const auto& filter : filters)
-            if (filter == name) return true;
-        return false;
+    std::vector<int> states;
+    bool AllIn(FILTER_STATE state) const {
+        for (int each : states)
+            if (each != state) return false;
+        return registered && !filters.empty();
+    }
+    bool Has(const std::wstring& name) const { return std::find(filters.begin(), filters.end(), name) != filters.end(); }
+    // Filters whose name begins so (the graph numbers further filters of one name).
+    int Count(const std::wstring& prefix) const {
+        int count = 0;
+        for (const auto& filter : filters) count += filter.rfind(prefix, 0) == 0;
+        return count;
     }
     std::string List() const {
-        std::wstring all;
-        for (size_t i = 0; i < filters.size(); ++i) all += L"'" + filters[i] + L"' (" + stateNames[i] + L") ";
+        static const wchar_t* const names[] = {L"stopped", L"paused", L"running"};
+        std::wstring all = registered ? L"" : L"(no entry)";
+        for (size_t i = 0; i < filters.size(); ++i)
+            all += L"'" + filters[i] + L"' (" + (states[i] < 0 ? L"?" : names[states[i]]) + L") ";
         return NarrowText(all);
     }
 };
 
-GraphSeen ReadProgramGraph(DWORD processId, FILTER_STATE wanted = State_Running) {
+GraphSeen ReadProgramGraph(DWORD processId) {
     GraphSeen seen;
     ComPtr<IRunningObjectTable> table;
     ComPtr<IEnumMoniker> monikers;
@@ -151,13 +158,13 @@ GraphSeen ReadProgramGraph(DWORD processId, FILTER_STATE wanted = State_Running)
         return seen;
     wchar_t suffix[32];
     swprintf(suffix, 32, L" pid %08X", static_cast<unsigned>(processId));
+    const std::wstring ending = suffix;
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
         LPOLESTR name = nullptr;
         if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name))) continue;
         std::wstring display = name;
         CoTaskMemFree(name);
-        const std::wstring ending = suffix;
         if (display.rfind(L"!FilterGraph ", 0) != 0 || display.size() < ending.size() ||
             display.compare(display.size() - ending.size(), ending.size(), ending) != 0)
             continue;
@@ -176,18 +183,32 @@ GraphSeen ReadProgramGraph(DWORD processId, FILTER_STATE wanted = State_Running)
             if (info.pGraph) info.pGraph->Release();
             FILTER_STATE state = State_Stopped;
             HRESULT hr = filter->GetState(0, &state);
-            // A renderer paused before its first frame of a live source stays on its way to the state.
+            // A renderer paused before the first frame of a live source stays on its way to the state.
             const bool known = hr == S_OK || hr == VFW_S_CANT_CUE || hr == VFW_S_STATE_INTERMEDIATE;
-            if (known) {
-                ++seen.states;
-                if (state == wanted) ++seen.inState;
-            }
             seen.filters.push_back(info.achName);
-            seen.stateNames.push_back(!known ? L"?" : state == State_Running ? L"running" : state == State_Paused ? L"paused" : L"stopped");
+            seen.states.push_back(known ? static_cast<int>(state) : -1);
         }
         return seen;
     }
     return seen;
+}
+
+BOOL CALLBACK FindUnpainted(HWND window, LPARAM unpainted) {
+    if (!IsWindowVisible(window) || !GetUpdateRect(window, nullptr, FALSE)) return TRUE;
+    *reinterpret_cast<bool*>(unpainted) = true;
+    return FALSE;
+}
+
+// A screenshot once neither the window nor any of its visible children waits to be painted.
+void Screenshot(HWND window, const wchar_t* name) {
+    WaitUntil(
+        [&] {
+            bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+            if (!unpainted) EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+            return !unpainted;
+        },
+        3000);
+    CaptureWindowToPng(window, ScreenshotPath(name));
 }
 
 class AppRecord : public ::testing::Test {
@@ -317,9 +338,9 @@ protected:
         m_app.Command(cmdStop);
         ASSERT_TRUE(m_app.WaitForStatus(kFormatText, 30000)) << NarrowText(m_app.StatusText());
         GraphSeen graph;
-        EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).allIn(State_Running); }))
+        EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Running); }))
             << "the preview does not run again: " << graph.List();
-        EXPECT_FALSE(graph.Has(L"Corvane Media Sample Buffer")) << graph.List();
+        EXPECT_EQ(graph.Count(L"Corvane Media Sample Buffer"), 0) << graph.List();
         EXPECT_TRUE(m_app.ToolButtonEnabled(cmdPlay));
     }
 
@@ -357,7 +378,7 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     EXPECT_FALSE(IsWindowEnabled(start)) << "a file name without a chosen row";
     ASSERT_TRUE(m_app.SelectListRow(list, 0));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; })) << "Start stays disabled";
-    CaptureWindowToPng(dialog, ScreenshotPath(L"record_dialog"));
+    Screenshot(dialog, L"record_dialog");
 
     // The file exists: the question, and No keeps the dialog and the file.
     ASSERT_TRUE(AppProcess::ClickButton(dialog, L"&Start"));
@@ -370,9 +391,10 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     ASSERT_TRUE(m_app.Answer(*question, IDNO));
     EXPECT_TRUE(IsWindowVisible(dialog)) << "No keeps the dialog open";
     EXPECT_EQ(FileText(avi), "an older file");
-    EXPECT_EQ(m_app.StatusText(), L"0 frames captured") << "the graph stands while the dialog is up";
-    GraphSeen standing = ReadProgramGraph(m_app.Id(), State_Stopped);
-    EXPECT_TRUE(standing.allIn(State_Stopped)) << standing.List();
+    EXPECT_TRUE(m_app.WaitForStatus(L"0 frames captured")) << "the graph stands while the dialog is up: "
+                                                           << NarrowText(m_app.StatusText());
+    GraphSeen standing = ReadProgramGraph(m_app.Id());
+    EXPECT_TRUE(standing.AllIn(State_Stopped)) << standing.List();
     EXPECT_TRUE(standing.Has(L"Corvane Media Sample Buffer")) << "the first buffer waits for the choice: " << standing.List();
 
     // Yes overwrites it: the recording runs.
@@ -389,13 +411,14 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
 
     // The chain behind the capture output, in the running graph.
     GraphSeen graph;
-    EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).allIn(State_Running); }))
+    EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Running); }))
         << graph.List();
-    EXPECT_TRUE(graph.Has(L"Corvane Media Sample Buffer")) << graph.List();
+    EXPECT_EQ(graph.Count(L"Corvane Media Sample Buffer"), 1) << "one buffer without encoder: " << graph.List();
     EXPECT_TRUE(graph.Has(L"AVI Mux")) << graph.List();
     EXPECT_TRUE(graph.Has(L"File writer")) << graph.List();
-    CaptureWindowToPng(m_app.MainWindow(), ScreenshotPath(L"main_window_recording"));
+    Screenshot(m_app.MainWindow(), L"main_window_recording");
 
+    long lastSeen = CapturedOfStatus(m_app.StatusText());
     StopRecording();
     ASSERT_TRUE(m_app.Quit());
 
@@ -405,7 +428,7 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     EXPECT_EQ(probe.width, 1280) << "both eyes side by side";
     EXPECT_EQ(probe.height, 480);
     EXPECT_EQ(probe.pixelFormat, "yuyv422");
-    EXPECT_GT(probe.framesRead, 10);
+    EXPECT_GE(probe.framesRead, lastSeen) << "every frame counted before Stop is in the file";
     // The choice and the file name are kept for the next recording.
     EXPECT_EQ(ReadValue(TWRegRecordingFilename).Text(), avi);
     EXPECT_EQ(ReadValue(L"EncoderDevice").Text(), L"");
@@ -436,6 +459,8 @@ TEST_F(AppRecord, RecordingThroughAnEncoderKeepsItsChoiceAndACancelledChoiceRest
     ExpectFramesRising();
     GraphSeen graph = ReadProgramGraph(m_app.Id());
     EXPECT_TRUE(graph.Has(twrec::kEncoderStandInName)) << graph.List();
+    EXPECT_EQ(graph.Count(L"Corvane Media Sample Buffer"), 2) << "a buffer on each side of the encoder: " << graph.List();
+    EXPECT_TRUE(graph.Has(L"AVI Mux") && graph.Has(L"File writer")) << graph.List();
     StopRecording();
 
     // The encoder's values are stored at Start.
@@ -451,7 +476,7 @@ TEST_F(AppRecord, RecordingThroughAnEncoderKeepsItsChoiceAndACancelledChoiceRest
 
     // Paused, then a recording whose choice is cancelled: no file, and the graph pauses again.
     m_app.Command(cmdPause);
-    ASSERT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id(), State_Paused)).allIn(State_Paused); }))
+    ASSERT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Paused); }))
         << "not paused: " << graph.List();
     dialog = OpenRecordDialog();
     ASSERT_NE(dialog, nullptr);
@@ -462,9 +487,10 @@ TEST_F(AppRecord, RecordingThroughAnEncoderKeepsItsChoiceAndACancelledChoiceRest
     ASSERT_TRUE(AppProcess::ClickButton(dialog, L"&Cancel"));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) << "the dialog stays";
     EXPECT_TRUE(m_app.WaitForStatus(kFormatText)) << NarrowText(m_app.StatusText());
-    EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id(), State_Paused)).allIn(State_Paused); }))
+    EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Paused); }))
         << "not paused again: " << graph.List();
-    EXPECT_FALSE(graph.Has(L"Corvane Media Sample Buffer")) << graph.List();
+    EXPECT_EQ(graph.Count(L"Corvane Media Sample Buffer"), 0) << graph.List();
+    EXPECT_FALSE(graph.Has(twrec::kEncoderStandInName)) << "the chosen encoder left with the chain: " << graph.List();
     EXPECT_TRUE(m_app.ToolButtonEnabled(cmdPlay));
     EXPECT_FALSE(FileExists(notWritten));
     ASSERT_TRUE(m_app.Quit());
