@@ -24,6 +24,8 @@ using Modes = std::vector<long>;
 
 constexpr long kPlayFastestForward = 0x13A5;  // ED_MODE_PLAY_FASTEST_FWD
 constexpr long kPlayFastestReverse = 0x13A7;  // ED_MODE_PLAY_FASTEST_REV
+// The left deck's script in the program's process (the fixture library reads it there).
+const wchar_t kLeftDeckScript[] = L"TW_DECK_SCRIPT_TwVirtualDeckL";
 
 void PutDword(const wchar_t* name, DWORD value) {
     RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
@@ -75,6 +77,7 @@ protected:
     void TearDown() override {
         m_app.Kill();
         SetEnvironmentVariableW(L"TW_DEVICE_LOG_FILE", nullptr);
+        SetEnvironmentVariableW(kLeftDeckScript, nullptr);
         CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
         if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
         RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
@@ -118,7 +121,7 @@ protected:
     }
     // The menu command, carried out: sent rather than posted, so the tapes have had their modes when
     // it returns. False when the program did not answer in time (a message box up, or a hang).
-    bool Perform(int command) const {
+    bool SendCommand(int command) const {
         DWORD_PTR result = 0;
         return SendMessageTimeoutW(m_app.MainWindow(), WM_COMMAND, command, 0, SMTO_NORMAL, 15000, &result) != 0;
     }
@@ -140,33 +143,62 @@ protected:
         return ready;
     }
 
+    // One menu command, the modes it gives both tapes, and the state the graph is in afterwards.
+    struct Step {
+        const char* name;
+        int command;
+        Modes modes;
+        const wchar_t* graphState = L"Run";
+    };
+    // Starts the program, waits for the preview, checks the tool buttons and the tapes set playing.
+    void StartOnTheDecks() {
+        ASSERT_TRUE(m_app.Start(m_folder));
+        ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+        ASSERT_TRUE(WaitForPreview());
+        m_status = m_app.StatusText();
+        EXPECT_EQ(m_status, L"720 x 576, YUY2 (YUV 4:2:2)");
+        for (int command : {cmdPlay, cmdPause, cmdStop, cmdFastForward, cmdRewind, cmdStepForward, cmdStepBackward})
+            EXPECT_TRUE(m_app.ToolButtonEnabled(command)) << "command " << command << ": two decks have a transport";
+        // Loading runs the graph and then plays the tapes.
+        for (int deck : {0, 1}) {
+            EXPECT_EQ(DeckModes(deck), Modes{ED_MODE_PLAY}) << NarrowText(twdev::kDecks[deck].instance);
+            EXPECT_EQ(DeckState(deck), L"Run");
+        }
+    }
+    // Carries out the steps in order; each gives both tapes exactly its modes, the deck filters end in
+    // its state, and the status text stays that of the preview.
+    void Perform(const std::vector<Step>& steps) {
+        Modes sent[2] = {DeckModes(0), DeckModes(1)};
+        for (const Step& step : steps) {
+            ASSERT_TRUE(SendCommand(step.command)) << step.name << ": the program did not answer";
+            for (int deck : {0, 1}) {
+                const Modes all = DeckModes(deck);
+                const Modes added(all.begin() + std::min(sent[deck].size(), all.size()), all.end());
+                EXPECT_EQ(added, step.modes) << step.name << " on " << NarrowText(twdev::kDecks[deck].instance)
+                                             << ": got " << ModesText(added) << ", expected " << ModesText(step.modes);
+                sent[deck] = all;
+                EXPECT_EQ(DeckState(deck), step.graphState) << step.name << ": the state of the graph";
+            }
+            EXPECT_EQ(m_app.StatusText(), m_status) << step.name;
+            EXPECT_TRUE(m_app.ToolButtonEnabled(cmdFastForward)) << step.name;
+        }
+        EXPECT_EQ(m_app.FindWindowOfClass(L"#32770"), nullptr) << "no message box";
+    }
+
     AppProcess m_app;
     std::wstring m_folder;
     std::wstring m_logFile;
+    std::wstring m_status;
     bool m_wasRegistered = false;
 };
 
 TEST_F(AppTape, TransportCommandsReachBothDecksAndStopKeepsThePreviewRunning) {
-    ASSERT_TRUE(m_app.Start(m_folder));
-    ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
-    ASSERT_TRUE(WaitForPreview());
-    const std::wstring status = m_app.StatusText();
-    EXPECT_EQ(status, L"720 x 576, YUY2 (YUV 4:2:2)");
-    for (int command : {cmdPlay, cmdPause, cmdStop, cmdFastForward, cmdRewind, cmdStepForward, cmdStepBackward})
-        EXPECT_TRUE(m_app.ToolButtonEnabled(command)) << "command " << command << ": two decks have a transport";
-    // Loading runs the graph and then plays the tapes.
-    for (int deck : {0, 1}) {
-        EXPECT_EQ(DeckModes(deck), Modes{ED_MODE_PLAY}) << NarrowText(twdev::kDecks[deck].instance);
-        EXPECT_EQ(DeckState(deck), L"Run");
-    }
-
-    // In order, each command with the modes it gives both tapes; the tape's mode before it decides
-    // between the plain and the fastest winding, and whether a step freezes first.
-    const struct {
-        const char* name;
-        int command;
-        Modes modes;
-    } steps[] = {
+    StartOnTheDecks();
+    if (HasFatalFailure()) return;
+    // The tape's mode before a winding command decides between the plain and the fastest winding,
+    // and whether a step freezes the tape first. Only the tapes move: Stop and Pause leave the
+    // graph running.
+    Perform({
         {"Pause", cmdPause, {ED_MODE_FREEZE}},
         {"Play", cmdPlay, {ED_MODE_PLAY}},
         {"Fast Forward while playing", cmdFastForward, {kPlayFastestForward}},
@@ -179,24 +211,23 @@ TEST_F(AppTape, TransportCommandsReachBothDecksAndStopKeepsThePreviewRunning) {
         {"Step Backward when frozen", cmdStepBackward, {ED_MODE_STEP_REV}},
         {"Play", cmdPlay, {ED_MODE_PLAY}},
         {"Stop", cmdStop, {ED_MODE_STOP}},
-    };
-    Modes sent[2] = {DeckModes(0), DeckModes(1)};
-    for (const auto& step : steps) {
-        ASSERT_TRUE(Perform(step.command)) << step.name << ": the program did not answer";
-        for (int deck : {0, 1}) {
-            const Modes all = DeckModes(deck);
-            const Modes added(all.begin() + std::min(sent[deck].size(), all.size()), all.end());
-            EXPECT_EQ(added, step.modes) << step.name << " on " << NarrowText(twdev::kDecks[deck].instance) << ": got "
-                                         << ModesText(added) << ", expected " << ModesText(step.modes);
-            sent[deck] = all;
-            // Only the tapes move: the graph stays running throughout, Stop and Pause included.
-            EXPECT_EQ(DeckState(deck), L"Run") << step.name;
-        }
-        EXPECT_EQ(m_app.StatusText(), status) << step.name;
-        EXPECT_TRUE(m_app.ToolButtonEnabled(cmdFastForward)) << step.name;
-    }
-    EXPECT_EQ(m_app.FindWindowOfClass(L"#32770"), nullptr) << "no message box";
+    });
     CaptureWindowToPng(m_app.MainWindow(), ScreenshotPath(L"main_window_tape"));
+    EXPECT_TRUE(m_app.Quit());
+}
+
+TEST_F(AppTape, ATapeThatRefusesItsModesFallsBackToTheGraphAndThePlainWinding) {
+    // The left deck answers for the capture filter's transport, and it refuses every mode.
+    ASSERT_TRUE(SetEnvironmentVariableW(kLeftDeckScript, L"fail put_Mode"));
+    StartOnTheDecks();
+    if (HasFatalFailure()) return;
+    Perform({
+        {"Pause", cmdPause, {ED_MODE_FREEZE}, L"Pause"},
+        {"Play", cmdPlay, {ED_MODE_PLAY}},
+        {"Fast Forward while playing", cmdFastForward, {kPlayFastestForward, ED_MODE_FF}},
+        {"Rewind while winding", cmdRewind, {kPlayFastestReverse, ED_MODE_REW}},
+        {"Stop", cmdStop, {ED_MODE_STOP}},
+    });
     EXPECT_TRUE(m_app.Quit());
 }
 
