@@ -428,7 +428,18 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     EXPECT_EQ(ReadFramerate(), int64_t{0}) << "the default frame rate";
     EXPECT_EQ(ReadNumber(TWRegFlipLeftHorizontally), 0u);
     EXPECT_EQ(ReadNumber(TWRegDriverLoaded), 1u);
-    EXPECT_TRUE(m_app.Quit());
+    ASSERT_TRUE(m_app.Quit());
+
+    // The capture device, freed at exit, adds its processing values: from now on the key counts as
+    // configured, and the next start loads the device without a wizard.
+    EXPECT_EQ(ReadNumber(TWRegDriverLoaded), 0u);
+    EXPECT_TRUE(ReadNumber(TWRegGamma)) << "no processing values after the first run";
+    AppProcess again;
+    ASSERT_TRUE(again.Start(m_folder));
+    ASSERT_NE(again.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+    EXPECT_TRUE(again.WaitForStatus(L"320 x 240, YUY2 (YUV 4:2:2)", 30000)) << NarrowText(again.StatusText());
+    EXPECT_EQ(again.FindWindowOfClass(TW_CLASS_CONFIG_WIZARD_FORM), nullptr) << "a wizard though configured";
+    EXPECT_TRUE(again.Quit());
 }
 
 TEST_F(AppWizard, CancelLeavesTheKeyAsItWasAndFinishInstallsTheDevice) {
