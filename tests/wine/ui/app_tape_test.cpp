@@ -7,6 +7,7 @@
 #include <edevdefs.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <iterator>
@@ -42,6 +43,43 @@ std::string ModesText(const Modes& modes) {
     std::string text;
     for (long mode : modes) text += (text.empty() ? "" : " ") + std::to_string(mode);
     return "{" + text + "}";
+}
+
+// Every thread's stack of the process as Wine's debugger prints them, for the failure message of a
+// program that stopped answering (a deadlock shows there); empty when the debugger could not be run.
+std::string ThreadStacks(DWORD process, const std::wstring& folder) {
+    const std::wstring path = folder + L"stacks.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return "";
+    STARTUPINFOW startup{sizeof startup};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = out;
+    std::wstring commandLine = L"winedbg --command \"bt all\" " + std::to_wstring(process);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        WaitForSingleObject(info.hProcess, 60000);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseHandle(out);
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        fclose(file);
+    }
+    // The debugger goes through every process: keep the blocks of this one's threads.
+    char header[32];
+    snprintf(header, sizeof header, " in process %04lx ", static_cast<unsigned long>(process));
+    std::string stacks;
+    for (size_t at = text.find("Backtracing for thread"); at != std::string::npos;) {
+        const size_t next = text.find("Backtracing for thread", at + 1);
+        const std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (block.substr(0, block.find('\n')).find(header) != std::string::npos) stacks += block;
+        at = next;
+    }
+    return stacks;
 }
 
 class AppTape : public ::testing::Test {
@@ -206,7 +244,7 @@ protected:
     }
     // Acts, then compares the modes both tapes were given since the last step with `modes`.
     void Check(const char* name, const std::function<bool()>& act, const Modes& modes, const wchar_t* graphState) {
-        ASSERT_TRUE(act()) << name << ": the program did not answer";
+        ASSERT_TRUE(act()) << name << ": the program did not answer; its threads:\n" << ThreadStacks(m_app.Id(), m_folder);
         for (int deck : {0, 1}) {
             const Modes all = DeckModes(deck);
             const Modes added(all.begin() + std::min(m_sent[deck].size(), all.size()), all.end());
