@@ -194,6 +194,15 @@ std::string Overlaps(HWND dialog) {
     return found;
 }
 
+// The window stands in the middle of the screen (to a pixel, for odd sizes).
+bool CentredOnScreen(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    int dx = rect.left + rect.right - GetSystemMetrics(SM_CXSCREEN);
+    int dy = rect.top + rect.bottom - GetSystemMetrics(SM_CYSCREEN);
+    return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+}
+
 bool IsVideoRendererName(const std::wstring& name) {
     return name.rfind(L"Video Renderer", 0) == 0 || name.rfind(L"Video Mixing Renderer", 0) == 0;
 }
@@ -270,6 +279,7 @@ TEST_F(AppFilters, FilterListShowsTheRunningGraphAndTheAboutBoxItsCaption) {
     HWND form = m_app.WaitForWindow(TW_CLASS_FILTER_LIST_FORM);
     ASSERT_NE(form, nullptr) << "no filter list";
     EXPECT_EQ(Text(form), L"Filters");
+    EXPECT_TRUE(CentredOnScreen(form));
     EXPECT_FALSE(IsWindowEnabled(m_app.MainWindow())) << "the list is modal";
     HWND list = ChildWithId(form, idFilterListBox);
     HWND pins = ChildWithId(form, idFilterPinsLabel);
@@ -350,6 +360,8 @@ TEST_F(AppFilters, FilterListShowsTheRunningGraphAndTheAboutBoxItsCaption) {
     HWND about = m_app.WaitForWindow(TW_CLASS_ABOUT_FORM);
     ASSERT_NE(about, nullptr) << "no About box";
     EXPECT_EQ(Text(about), L"About Twinloom");
+    EXPECT_TRUE(CentredOnScreen(about));
+    EXPECT_FALSE(IsWindowEnabled(m_app.MainWindow())) << "the box is modal";
     EXPECT_EQ(Text(ChildWithId(about, idAboutTitleLabel)), L"Twinloom");
     EXPECT_EQ(Text(ChildWithId(about, idAboutVersionLabel)), L"Version 1.0") << "the program's version resource";
     EXPECT_EQ(Overlaps(about), "") << "the About box's texts and button stand apart";

@@ -319,7 +319,9 @@ protected:
         m_app.Command(cmdRecord);
         HWND dialog = m_app.WaitForWindow(TW_CLASS_RECORD_FORM, 30000);
         EXPECT_NE(dialog, nullptr) << "no Record dialog";
-        if (dialog) EXPECT_EQ(Text(dialog), L"Record");
+        if (dialog) {
+            EXPECT_EQ(Text(dialog), L"Record");
+        }
         return dialog;
     }
 
@@ -365,11 +367,17 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     HWND edit = AppProcess::FindChild(dialog, L"Edit");
     HWND start = AppProcess::FindChild(dialog, L"Button", L"&Start");
     ASSERT_TRUE(list && edit && start);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordEncoderListView), list);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordFilenameEdit), edit);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordButton), start);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordCancelButton), AppProcess::FindChild(dialog, L"Button", L"&Cancel"));
     EXPECT_EQ(ListCell(m_app, list, 0, 0), L"Uncompressed");
     EXPECT_EQ(ListCell(m_app, list, 0, 1), L"None");
     const int encoderRow = RowOf(m_app, list, twrec::kEncoderStandInName);
     EXPECT_GT(encoderRow, 0) << "the encoder stand-in is listed behind \"Uncompressed\"";
-    if (encoderRow > 0) EXPECT_EQ(ListCell(m_app, list, encoderRow, 1), L"DirectShow");
+    if (encoderRow > 0) {
+        EXPECT_EQ(ListCell(m_app, list, encoderRow, 1), L"DirectShow");
+    }
     // Nothing stored: no row chosen, no file name, Start disabled until both are there.
     EXPECT_EQ(SelectedRow(list), -1);
     EXPECT_EQ(Text(edit), L"");
@@ -503,6 +511,55 @@ TEST_F(AppRecord, RecordingThroughAnEncoderKeepsItsChoiceAndACancelledChoiceRest
     EXPECT_EQ(probe.height, 480);
     EXPECT_EQ(probe.codecTag, "Y800") << "encoded by the stand-in";
     EXPECT_GT(probe.framesRead, 10);
+}
+
+TEST_F(AppRecord, ASecondRecordCancelledReturnsToTheStateFromBeforeTheFirstAndClosingEndsTheFile) {
+    const std::wstring first = OutputFile(L"first.avi");
+    const std::wstring second = OutputFile(L"second.avi");
+    PutText(L"EncoderDevice", L"");
+    PutText(L"EncoderName", L"Uncompressed");
+    PutText(TWRegRecordingFilename, first);
+    ASSERT_TRUE(StartWithPreview());
+    m_app.Command(cmdPause);
+    GraphSeen graph;
+    ASSERT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Paused); })) << graph.List();
+
+    // The stored choice "Uncompressed" with the last file: Start at once.
+    HWND dialog = OpenRecordDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(SelectedRow(AppProcess::FindChild(dialog, L"SysListView32")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return AppProcess::ClickButton(dialog, L"&Start"); })) << "Start stays disabled";
+    ExpectFramesRising();
+
+    // Record during the recording, cancelled: the first recording's file is complete and the graph
+    // pauses as it did before the first.
+    dialog = OpenRecordDialog();
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(AppProcess::FindChild(dialog, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(second.c_str()));
+    ASSERT_TRUE(AppProcess::ClickButton(dialog, L"&Cancel"));
+    EXPECT_TRUE(m_app.WaitForStatus(kFormatText, 30000)) << NarrowText(m_app.StatusText());
+    EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Paused); }))
+        << "not paused again: " << graph.List();
+    EXPECT_FALSE(FileExists(second));
+    AviProbe probe = ProbeWithHostFfprobe(first);
+    EXPECT_EQ(probe.errors, "");
+    EXPECT_EQ(probe.width, 1280);
+    EXPECT_GT(probe.framesRead, 10);
+
+    // Closing the program while it records ends the file as Stop does.
+    m_app.Command(cmdPlay);
+    dialog = OpenRecordDialog();
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(AppProcess::FindChild(dialog, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(second.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return AppProcess::ClickButton(dialog, L"&Start"); })) << "Start stays disabled";
+    ExpectFramesRising();
+    ASSERT_TRUE(m_app.Quit(30000));
+    EXPECT_EQ(m_app.ExitCode(), 0u);
+    probe = ProbeWithHostFfprobe(second);
+    EXPECT_EQ(probe.errors, "");
+    EXPECT_EQ(probe.width, 1280);
+    EXPECT_GT(probe.framesRead, 10);
+    EXPECT_EQ(ReadValue(TWRegRecordingFilename).Text(), second);
 }
 
 }  // namespace
