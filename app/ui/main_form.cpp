@@ -149,25 +149,12 @@ void TMainForm::CreateToolBar() {
     ToolBar->AddButton(cmdRecord, 7, L"Record", [this] { RecordMenuItemClick(); });
 }
 
-namespace {
-constexpr int kFirstSpareCommand = 0x1000;
-}  // namespace
-
 void TMainForm::CreateMenus() {
-    // Menus and separators take identifiers above every command; each command item gets its fixed one.
-    MainMenu = new TMainMenu(this, kFirstSpareCommand);
-    int spare = kFirstSpareCommand;
-    auto add = [this, &spare](TMenuItem* menu, int command, const wchar_t* caption, TShortCut shortCut,
-                              std::function<void()> onClick) {
-        MainMenu->NextCommand = command;
-        TMenuItem* item = menu->Add(caption, shortCut, std::move(onClick));
-        MainMenu->NextCommand = ++spare;
-        return item;
-    };
-    auto separator = [this, &spare](TMenuItem* menu) {
-        menu->AddSeparator();
-        MainMenu->NextCommand = ++spare;
-    };
+    // Each command item has its fixed identifier, the one its tool button and outside drivers use.
+    MainMenu = new TMainMenu(this);
+    auto add = [](TMenuItem* menu, int command, const wchar_t* caption, TShortCut shortCut,
+                  std::function<void()> onClick) { return menu->Add(caption, shortCut, std::move(onClick), command); };
+    auto separator = [](TMenuItem* menu) { menu->AddSeparator(); };
     TMenuItem* driver = MainMenu->Add(L"&Driver");
     add(driver, cmdInstall, L"&Install", CtrlKey('I'), [this] { InstallMenuItemClick(); });
     add(driver, cmdUninstall, L"&Uninstall", {}, [this] { UninstallMenuItemClick(); });

@@ -23,9 +23,11 @@
 class TRebarBackground;
 class TPropertiesForm;
 
-// The maker's web site (Homepage and the About box) and its notice line.
-inline constexpr const wchar_t* kTwinloomWebSite = L"https://www.corvane.example/twinloom";
-inline constexpr const wchar_t* kTwinloomNotice = L"Copyright (C) Corvane. All rights reserved.";
+// The maker's web site (Homepage and the About box) and its notice line. The About box shows the
+// address level with its Close button in a fixed width, so it is kept short enough to stand beside
+// it; the box adds its own rights line below the notice.
+inline constexpr const wchar_t* kTwinloomWebSite = L"https://corvane.example/twinloom";
+inline constexpr const wchar_t* kTwinloomNotice = L"Copyright (C) Corvane.";
 
 class TMainForm : public TForm {
 public:

@@ -3,12 +3,14 @@
 #include <olectl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/toolkit/debug_log.h"
 #include "app/toolkit/fpu_mask.h"
 #include "app/toolkit/icon_utils.h"
 #include "app/toolkit/localization.h"
 #include "app/winkit/exception.h"
+#include "app/ui/command_ids.h"
 #include "app/ui/device_test_form.h"
 
 namespace {
@@ -30,6 +32,8 @@ wchar_t UserDecimalSeparator() {
     wchar_t text[8] = {};
     return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) > 1 ? text[0] : L'.';
 }
+
+void SetControlId(TWinControl& control, int id) { SetWindowLongPtrW(control.Handle(), GWLP_ID, id); }
 
 TLabel* WrappedLabel(TWinControl* parent, const std::wstring& text, int left, int top, int width) {
     auto* label = new TLabel(parent);
@@ -160,6 +164,15 @@ void TConfigWizardForm::CreateControls() {
     CancelButton->SetCancel(true);
     CancelButton->ModalResult = mrCancel;
     for (TButton* button : {BackButton, NextButton, CancelButton}) button->SetBounds(0, 0, 75, 25);
+
+    // The named controls carry the program's fixed ids, so that a program driving the wizard finds them.
+    const std::pair<TWinControl*, int> ids[] = {
+        {BackButton, idWizardBackButton},           {NextButton, idWizardNextButton},
+        {CancelButton, idWizardCancelButton},       {LeftDeviceComboBox, idWizardLeftDeviceCombo},
+        {RightDeviceComboBox, idWizardRightDeviceCombo}, {FormatListView, idWizardFormatListView},
+        {FramerateComboBox, idWizardFramerateEdit}, {TestLeftDeviceButton, idWizardTestLeftButton},
+        {TestRightDeviceButton, idWizardTestRightButton}};
+    for (const auto& [control, id] : ids) SetControlId(*control, id);
 
     NextButton->OnClick = [this] { NextButtonClick(); };
     BackButton->OnClick = [this] { BackButtonClick(); };

@@ -19,13 +19,19 @@ TMenuItem::TMenuItem(TMainMenu* menu, std::wstring caption, TShortCut shortCut, 
     : OnClick(std::move(onClick)), m_menu(menu), m_caption(std::move(caption)), m_shortCut(shortCut),
       m_command(command) {}
 
-TMenuItem* TMenuItem::Add(const std::wstring& caption, TShortCut shortCut, std::function<void()> onClick) {
-    m_items.push_back(std::make_unique<TMenuItem>(m_menu, caption, shortCut, std::move(onClick), m_menu->NextCommand++));
+TMenuItem* TMenuItem::Add(const std::wstring& caption, TShortCut shortCut, std::function<void()> onClick,
+                          int command) {
+    int identifier = m_menu->TakeCommand(command);
+    m_items.push_back(std::make_unique<TMenuItem>(m_menu, caption, shortCut, std::move(onClick), identifier));
     m_menu->ItemChanged();
     return m_items.back().get();
 }
 
-TMenuItem* TMenuItem::AddSeparator() { return Add(L"-"); }
+TMenuItem* TMenuItem::AddSeparator() {
+    m_items.push_back(std::make_unique<TMenuItem>(m_menu, L"-", TShortCut{}, nullptr, 0));
+    m_menu->ItemChanged();
+    return m_items.back().get();
+}
 
 void TMenuItem::SetCaption(const std::wstring& caption) {
     m_caption = caption;
@@ -51,7 +57,7 @@ void TMenuItem::Click() {
     if (m_enabled && OnClick) OnClick();
 }
 
-TMainMenu::TMainMenu(TForm* form, int firstCommand) : NextCommand(firstCommand), m_form(form) {
+TMainMenu::TMainMenu(TForm* form, int firstCommand) : m_form(form), m_nextCommand(firstCommand) {
     m_form->SetMenu(this);
     Rebuild();
 }
@@ -64,7 +70,7 @@ TMainMenu::~TMainMenu() {
 }
 
 TMenuItem* TMainMenu::Add(const std::wstring& caption) {
-    m_items.push_back(std::make_unique<TMenuItem>(this, caption, TShortCut{}, nullptr, NextCommand++));
+    m_items.push_back(std::make_unique<TMenuItem>(this, caption, TShortCut{}, nullptr, 0));
     ItemChanged();
     return m_items.back().get();
 }
@@ -92,7 +98,21 @@ void CollectShortCuts(const std::vector<std::unique_ptr<TMenuItem>>& items, std:
 
 }  // namespace
 
-TMenuItem* TMainMenu::FindCommand(int command) const { return FindIn(m_items, command); }
+TMenuItem* TMainMenu::FindCommand(int command) const { return command == 0 ? nullptr : FindIn(m_items, command); }
+
+int TMainMenu::TakeCommand(int fixed) {
+    // A WM_COMMAND message carries the identifier in 16 bits: a larger one would reach another item.
+    constexpr int kLastCommand = 0xFFFF;
+    if (fixed != 0) {
+        if (fixed < 0 || fixed > kLastCommand)
+            throw EMenuError(L"Menu command " + std::to_wstring(fixed) + L" does not fit a command message!");
+        if (FindCommand(fixed)) throw EMenuError(L"Menu command " + std::to_wstring(fixed) + L" is already in use!");
+        return fixed;
+    }
+    while (m_nextCommand > 0 && m_nextCommand <= kLastCommand && FindCommand(m_nextCommand)) ++m_nextCommand;
+    if (m_nextCommand <= 0 || m_nextCommand > kLastCommand) throw EMenuError(L"No menu command left!");
+    return m_nextCommand++;
+}
 
 void TMainMenu::ItemChanged() { Rebuild(); }
 

@@ -3,6 +3,7 @@
 // caption or visibility changes. A shortcut acts only for an item that is enabled and visible.
 #pragma once
 
+#include "app/winkit/exception.h"
 #include "app/winkit/winkit_platform.h"
 
 #include <functional>
@@ -29,7 +30,11 @@ public:
     // Items are made by TMainMenu::Add and TMenuItem::Add.
     TMenuItem(TMainMenu* menu, std::wstring caption, TShortCut shortCut, std::function<void()> onClick, int command);
 
-    TMenuItem* Add(const std::wstring& caption, TShortCut shortCut = {}, std::function<void()> onClick = nullptr);
+    // An item of this menu. Command 0 gives it the menu's next free identifier; any other is its fixed
+    // identifier, which no other item of the bar may have (EMenuError otherwise).
+    TMenuItem* Add(const std::wstring& caption, TShortCut shortCut = {}, std::function<void()> onClick = nullptr,
+                   int command = 0);
+    // A separator has no identifier.
     TMenuItem* AddSeparator();
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return m_items; }
 
@@ -43,7 +48,8 @@ public:
     bool Checked() const { return m_checked; }
     void SetChecked(bool checked);
     bool IsSeparator() const { return m_caption == L"-"; }
-    // The WM_COMMAND identifier; separators and submenus have none that acts.
+    // The WM_COMMAND identifier; 0 for separators and the menus of the bar. An item that gets items of
+    // its own keeps its identifier, but the menu does not act on it.
     int Command() const { return m_command; }
 
     std::function<void()> OnClick;
@@ -62,18 +68,25 @@ private:
     std::vector<std::unique_ptr<TMenuItem>> m_items;
 };
 
+// An item identifier that is taken already or does not fit a WM_COMMAND message.
+class EMenuError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class TMainMenu {
 public:
-    // Becomes the form's menu; firstCommand is the identifier of the first item made, each next one
-    // counts up (set NextCommand before adding an item to give it a fixed one).
+    // Becomes the form's menu; items without a fixed identifier are numbered from firstCommand up,
+    // passing over the identifiers that are taken.
     explicit TMainMenu(TForm* form, int firstCommand = 0x100);
     ~TMainMenu();
     TMainMenu(const TMainMenu&) = delete;
     TMainMenu& operator=(const TMainMenu&) = delete;
 
-    // A menu of the bar.
+    // A menu of the bar (it has no identifier).
     TMenuItem* Add(const std::wstring& caption);
     const std::vector<std::unique_ptr<TMenuItem>>& Items() const { return m_items; }
+    // The item of that identifier; null for 0 and for identifiers no item has.
     TMenuItem* FindCommand(int command) const;
     HMENU Handle() const { return m_bar; }
     HACCEL Accelerators() const { return m_accelerators; }
@@ -83,15 +96,15 @@ public:
     // The form received this WM_COMMAND identifier from the menu or an accelerator.
     void DispatchCommand(int command);
 
-    // The identifier the next item gets; a caller may set it to give an item a fixed identifier.
-    int NextCommand;
-
 private:
     friend class TMenuItem;
+    // The identifier for a new item: the fixed one when it is free, else the next free one.
+    int TakeCommand(int fixed);
     void ItemChanged();
     HMENU BuildPopup(const TMenuItem& item);
 
     TForm* m_form;
+    int m_nextCommand;
     std::vector<std::unique_ptr<TMenuItem>> m_items;
     HMENU m_bar = nullptr;
     HACCEL m_accelerators = nullptr;

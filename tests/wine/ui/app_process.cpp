@@ -189,8 +189,9 @@ std::optional<MessageBoxSeen> AppProcess::WaitForMessageBox(DWORD timeoutMs) con
                 seen.errorIcon = seen.errorIcon || ShowsIcon(child, IDI_ERROR);
                 seen.informationIcon = seen.informationIcon || ShowsIcon(child, IDI_INFORMATION);
                 seen.questionIcon = seen.questionIcon || ShowsIcon(child, IDI_QUESTION);
+                seen.warningIcon = seen.warningIcon || ShowsIcon(child, IDI_WARNING);
             }
-            return seen.errorIcon || seen.informationIcon || seen.questionIcon;
+            return seen.errorIcon || seen.informationIcon || seen.questionIcon || seen.warningIcon;
         },
         3000);
     return seen;

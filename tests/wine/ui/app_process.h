@@ -33,6 +33,7 @@ struct MessageBoxSeen {
     bool errorIcon = false;
     bool informationIcon = false;
     bool questionIcon = false;
+    bool warningIcon = false;
 };
 
 class AppProcess {

@@ -280,6 +280,38 @@ TEST_F(Controls, MenuItemsWithShortcutsAndStates) {
     EXPECT_EQ(properties->ShortCut().Text(), L"F10");
 }
 
+TEST_F(Controls, MenuIdentifiersFixedAndCountedNeverMeet) {
+    // Counted from 0x100 while items fixed at 0x100 and 0x101 come first, as command tables do.
+    TMainMenu menu(&form, 0x100);
+    TMenuItem* driver = menu.Add(L"&Driver");
+    int installs = 0, loads = 0, extras = 0;
+    TMenuItem* install = driver->Add(L"&Install", {}, [&] { ++installs; }, 0x100);
+    TMenuItem* separator = driver->AddSeparator();
+    TMenuItem* load = driver->Add(L"Load", {}, [&] { ++loads; }, 0x101);
+    TMenuItem* extra = driver->Add(L"Extra", {}, [&] { ++extras; });
+    TMenuItem* help = menu.Add(L"&Help");
+    EXPECT_EQ(driver->Command(), 0) << "menus of the bar have no identifier";
+    EXPECT_EQ(help->Command(), 0);
+    EXPECT_EQ(separator->Command(), 0) << "separators have none";
+    EXPECT_EQ(extra->Command(), 0x102) << "the counted item passes over the fixed ones";
+    EXPECT_EQ(menu.FindCommand(0), nullptr);
+    EXPECT_EQ(menu.FindCommand(0x100), install);
+    EXPECT_EQ(menu.FindCommand(0x101), load);
+
+    for (int command : {0x100, 0x101, 0x102}) SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    EXPECT_EQ(installs + loads + extras, 3) << "each identifier reaches its own item";
+    EXPECT_EQ(installs, 1);
+    EXPECT_EQ(extras, 1);
+
+    // A fixed identifier that is taken, or one that a command message cannot carry, is refused.
+    EXPECT_THROW(help->Add(L"About...", {}, nullptr, 0x102), EMenuError);
+    EXPECT_THROW(help->Add(L"About...", {}, nullptr, 0x10000), EMenuError);
+    TMainMenu nearTheEnd(&form, 0xFFFF);
+    TMenuItem* last = nearTheEnd.Add(L"&File")->Add(L"Last");
+    EXPECT_EQ(last->Command(), 0xFFFF);
+    EXPECT_THROW(nearTheEnd.Items()[0]->Add(L"Past the last"), EMenuError);
+}
+
 TEST_F(Controls, TabSetHoldsItsTabs) {
     auto* tabs = new TTabSet(&form);
     for (const wchar_t* caption : {L"Quality", L"Camera Properties", L"Device Properties"}) tabs->AddTab(caption);

@@ -1,0 +1,429 @@
+// Journeys 5 and 6: the real Twinloom.exe on the virtual cameras. The filter list of the running
+// preview (the filters in graph order, the pins of the selected one with their connections, the
+// Details button) and the About box; developer mode switched on by Ctrl+Alt+D, kept across starts and
+// acting at the next one: the loaded graph in the running object table, read from this process.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <strmif.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/ui/command_ids.h"
+#include "app/winkit/exception.h"
+#include "app_process.h"
+#include "baseclasses/com_ptr.h"
+#include "shared/tw_registry.h"
+#include "support/window_capture.h"
+
+namespace {
+
+const wchar_t kCameras[] = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
+const wchar_t kPreviewStatus[] = L"640 x 480, YUY2 (YUV 4:2:2)";
+
+void PutDword(const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
+}
+
+void PutText(const wchar_t* name, const std::wstring& text) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+// The value, or 7 when it is missing.
+DWORD ReadDword(const wchar_t* name) {
+    DWORD value = 7, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, TWRegistryKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return 7;
+    return value;
+}
+
+std::wstring Text(HWND window) {
+    wchar_t text[2048] = {};
+    GetWindowTextW(window, text, 2048);
+    return text;
+}
+
+BOOL CALLBACK FindById(HWND child, LPARAM data) {
+    auto* search = reinterpret_cast<std::pair<int, HWND>*>(data);
+    if (GetDlgCtrlID(child) != search->first) return TRUE;
+    search->second = child;
+    return FALSE;
+}
+
+// A child window (any depth) of that control id.
+HWND ChildWithId(HWND parent, int id) {
+    std::pair<int, HWND> search{id, nullptr};
+    EnumChildWindows(parent, FindById, reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// The rows of a list box of another process (LB_GETTEXT is marshalled).
+std::vector<std::wstring> ListBoxRows(HWND list) {
+    std::vector<std::wstring> rows;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 512)
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// Selects a row as a click would: the list box's selection, then its notification to the dialog.
+void SelectListBoxRow(HWND list, int row) {
+    SendMessageW(list, LB_SETCURSEL, row, 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(L'\r', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::wstring::npos) return lines;
+        start = end + 1;
+    }
+}
+
+std::string Narrow(const std::vector<std::wstring>& texts) {
+    std::string out;
+    for (const auto& text : texts) out += "\n  \"" + NarrowText(text) + "\"";
+    return out;
+}
+
+// A filter graph registered in the running object table, and its filters in the graph's order, read
+// through the marshalled graph.
+struct RegisteredGraph {
+    std::wstring name;
+    std::vector<std::wstring> filters;
+    HRESULT result = S_OK;
+};
+
+std::vector<RegisteredGraph> GraphsInRunningObjectTable() {
+    std::vector<RegisteredGraph> graphs;
+    ComPtr<IRunningObjectTable> table;
+    ComPtr<IEnumMoniker> monikers;
+    ComPtr<IBindCtx> context;
+    if (FAILED(GetRunningObjectTable(0, table.ReleaseAndGetAddressOf())) ||
+        FAILED(table->EnumRunning(monikers.ReleaseAndGetAddressOf())) ||
+        FAILED(CreateBindCtx(0, context.ReleaseAndGetAddressOf())))
+        return graphs;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        LPOLESTR name = nullptr;
+        if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name))) continue;
+        RegisteredGraph graph;
+        graph.name = name;
+        CoTaskMemFree(name);
+        if (graph.name.rfind(L"!FilterGraph ", 0) != 0) continue;
+        ComPtr<IUnknown> object;
+        ComPtr<IFilterGraph> filterGraph;
+        ComPtr<IEnumFilters> filters;
+        HRESULT hr = table->GetObject(moniker.Get(), object.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr)) hr = object.As(IID_IFilterGraph, &filterGraph);
+        if (SUCCEEDED(hr)) hr = filterGraph->EnumFilters(filters.ReleaseAndGetAddressOf());
+        ComPtr<IBaseFilter> filter;
+        ULONG fetched = 0;  // a call to another process needs the count's address
+        while (SUCCEEDED(hr) && (hr = filters->Next(1, filter.ReleaseAndGetAddressOf(), &fetched)) == S_OK) {
+            FILTER_INFO info = {};
+            if (FAILED(hr = filter->QueryFilterInfo(&info))) break;
+            if (info.pGraph) info.pGraph->Release();
+            graph.filters.push_back(info.achName);
+        }
+        graph.result = FAILED(hr) ? hr : S_OK;
+        graphs.push_back(std::move(graph));
+    }
+    return graphs;
+}
+
+// The entries of that process ("... pid " and its id as eight upper-case hexadecimal digits).
+std::vector<RegisteredGraph> GraphsOfProcess(DWORD process) {
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L" pid %08X", static_cast<unsigned>(process));
+    std::vector<RegisteredGraph> found;
+    for (auto& graph : GraphsInRunningObjectTable()) {
+        if (graph.name.size() >= wcslen(suffix) &&
+            graph.name.compare(graph.name.size() - wcslen(suffix), std::wstring::npos, suffix) == 0)
+            found.push_back(std::move(graph));
+    }
+    return found;
+}
+
+// "!FilterGraph " + eight upper-case hexadecimal digits + " pid " + eight more.
+bool IsGraphEntryName(const std::wstring& name) {
+    const std::wstring head = L"!FilterGraph ", middle = L" pid ";
+    if (name.size() != head.size() + 8 + middle.size() + 8) return false;
+    if (name.compare(0, head.size(), head) != 0 || name.compare(head.size() + 8, middle.size(), middle) != 0)
+        return false;
+    for (size_t at : {head.size(), head.size() + 8 + middle.size()}) {
+        for (size_t i = at; i < at + 8; ++i) {
+            if (!iswxdigit(name[i]) || iswlower(name[i])) return false;
+        }
+    }
+    return true;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+    if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+    return TRUE;
+}
+
+// The pairs of visible child windows of a dialog that overlap, with their texts; empty when none do.
+std::string Overlaps(HWND dialog) {
+    std::vector<HWND> children;
+    EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
+    std::string found;
+    for (size_t i = 0; i < children.size(); ++i) {
+        for (size_t j = i + 1; j < children.size(); ++j) {
+            RECT a, b, both;
+            GetWindowRect(children[i], &a);
+            GetWindowRect(children[j], &b);
+            if (IntersectRect(&both, &a, &b)) {
+                found += "\n  \"" + NarrowText(Text(children[i])) + "\" and \"" + NarrowText(Text(children[j])) + "\"";
+            }
+        }
+    }
+    return found;
+}
+
+// The window stands in the middle of the screen (to a pixel, for odd sizes).
+bool CentredOnScreen(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    int dx = rect.left + rect.right - GetSystemMetrics(SM_CXSCREEN);
+    int dy = rect.top + rect.bottom - GetSystemMetrics(SM_CYSCREEN);
+    return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+}
+
+bool IsVideoRendererName(const std::wstring& name) {
+    return name.rfind(L"Video Renderer", 0) == 0 || name.rfind(L"Video Mixing Renderer", 0) == 0;
+}
+
+class AppFilters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        m_wasRegistered = CaptureFilterRegistered();
+        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        // Configured for the two virtual cameras, with the values the capture filter adds.
+        PutText(TWRegDevice1, std::wstring(kCameras) + L"TwVirtualCamA");
+        PutText(TWRegDevice2, std::wstring(kCameras) + L"TwVirtualCamB");
+        PutDword(TWRegWidth, 640);
+        PutDword(TWRegHeight, 480);
+        PutDword(TWRegColorspace, 1);
+        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
+                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
+                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
+                                    TWRegConvertToITU}) {
+            PutDword(name, 0);
+        }
+        PutDword(TWRegGamma, 10);
+        m_folder = FreshFolder(L"twui-filters");
+        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
+            ASSERT_TRUE(CopyBeside(file, m_folder));
+        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
+    }
+    void TearDown() override {
+        m_app.Kill();
+        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
+        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        CoUninitialize();
+    }
+    // Starts the program and waits for the preview that a configured device loads at start; a box
+    // instead of it is a failure with the box's text.
+    bool StartWithPreview(AppProcess& app) {
+        if (!app.Start(m_folder) || !app.WaitForWindow(TW_CLASS_MAIN_FORM)) {
+            ADD_FAILURE() << "no main window";
+            return false;
+        }
+        bool ready = WaitUntil(
+            [&] { return app.FindWindowOfClass(L"#32770") || app.StatusText() == kPreviewStatus; }, 30000);
+        if (auto box = app.WaitForMessageBox(200)) {
+            std::wstring text = box->text;
+            app.Answer(*box, IDOK);
+            ADD_FAILURE() << "the program says: " << NarrowText(text);
+            return false;
+        }
+        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(app.StatusText());
+        return ready;
+    }
+
+    AppProcess m_app;
+    std::wstring m_folder;
+    bool m_wasRegistered = false;
+};
+
+TEST_F(AppFilters, FilterListShowsTheRunningGraphAndTheAboutBoxItsCaption) {
+    // In developer mode the graph's own order can be read from the running object table.
+    PutDword(TWRegDeveloperMode, 1);
+    ASSERT_TRUE(StartWithPreview(m_app));
+    std::vector<RegisteredGraph> registered = GraphsOfProcess(m_app.Id());
+    ASSERT_EQ(registered.size(), 1u);
+    ASSERT_EQ(registered[0].result, S_OK);
+
+    m_app.Command(cmdFilters);
+    HWND form = m_app.WaitForWindow(TW_CLASS_FILTER_LIST_FORM);
+    ASSERT_NE(form, nullptr) << "no filter list";
+    EXPECT_EQ(Text(form), L"Filters");
+    EXPECT_TRUE(CentredOnScreen(form));
+    EXPECT_FALSE(IsWindowEnabled(m_app.MainWindow())) << "the list is modal";
+    HWND list = ChildWithId(form, idFilterListBox);
+    HWND pins = ChildWithId(form, idFilterPinsLabel);
+    HWND details = ChildWithId(form, idFilterDetailsButton);
+    ASSERT_TRUE(list && pins && details);
+
+    // The graph's filters in the graph's own order, the first one selected.
+    std::vector<std::wstring> names = ListBoxRows(list);
+    EXPECT_EQ(names, registered[0].filters) << "the list:" << Narrow(names) << "\nthe graph:"
+                                            << Narrow(registered[0].filters);
+    std::vector<std::wstring> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::wstring>{L"Smart Tee", L"Twinloom", L"Video Renderer", L"Virtual Camera A",
+                                                 L"Virtual Camera B"}))
+        << Narrow(names);
+    ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0) << "the first filter is selected";
+    ASSERT_FALSE(names.empty());
+    // The renderer has no property pages here, the capture device has.
+    const std::map<std::wstring, bool> hasPages{{L"Video Renderer", false}, {L"Twinloom", true}};
+    if (hasPages.count(names[0])) {
+        EXPECT_EQ(IsWindowEnabled(details) != FALSE, hasPages.at(names[0]))
+            << "Details at the start, for " << NarrowText(names[0]);
+    }
+
+    // Each pin of the selected filter on a line, in pin order; the capture device's output has the
+    // side-by-side picture and its aspect ratio.
+    const std::map<std::wstring, std::vector<std::wstring>> expectedPins{
+        {L"Twinloom",
+         {L"Input 1 connected to Virtual Camera A (YUY2, 16 bpp, 640 x 480)",
+          L"Input 2 connected to Virtual Camera B (YUY2, 16 bpp, 640 x 480)",
+          L"Output 1 connected to Smart Tee (YUY2, 16 bpp, 1280 x 480, 8:3)"}},
+        {L"Smart Tee",
+         {L"Input connected to Twinloom (YUY2, 16 bpp, 1280 x 480, 8:3)", L"Capture not connected",
+          L"Preview connected to Video Renderer (YUY2, 16 bpp, 1280 x 480, 8:3)"}},
+        {L"Video Renderer", {L"VMR Input0 connected to Smart Tee (YUY2, 16 bpp, 1280 x 480, 8:3)"}},
+        {L"Virtual Camera A", {L"Capture connected to Twinloom (YUY2, 16 bpp, 640 x 480)"}},
+    };
+    if (expectedPins.count(names[0])) {
+        EXPECT_EQ(Lines(Text(pins)), expectedPins.at(names[0])) << "the first filter's pins at the start";
+    }
+    int capture = -1;
+    for (int i = static_cast<int>(names.size()) - 1; i >= 0; --i) {
+        SelectListBoxRow(list, i);
+        auto pinsOf = expectedPins.find(names[i]);
+        if (pinsOf != expectedPins.end()) {
+            EXPECT_EQ(Lines(Text(pins)), pinsOf->second) << "pins of " << NarrowText(names[i]);
+        }
+        auto pages = hasPages.find(names[i]);
+        if (pages != hasPages.end()) {
+            EXPECT_EQ(IsWindowEnabled(details) != FALSE, pages->second) << "Details for " << NarrowText(names[i]);
+        }
+        if (names[i] == L"Twinloom") capture = i;
+    }
+    ASSERT_GE(capture, 0);
+    SelectListBoxRow(list, -1);
+    EXPECT_EQ(Text(pins), L"") << "no selection, no pins";
+    SelectListBoxRow(list, capture);
+    EXPECT_TRUE(CaptureWindowToPng(form, ScreenshotPath(L"filter_list")));
+
+    // Details opens the capture device's property pages over the list (Wine's frame takes no owner:
+    // found by its caption).
+    ASSERT_TRUE(AppProcess::ClickButton(form, L"&Details..."));
+    HWND frame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        frame = m_app.FindWindowOfClass(L"#32770");
+        return frame && Text(frame) == L"Properties for Twinloom";
+    })) << "no property frame";
+    EXPECT_FALSE(IsWindowEnabled(form)) << "the frame is modal for the list";
+    SendMessageW(GetDlgItem(frame, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(frame) || !IsWindowVisible(frame); }));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) != FALSE; }));
+
+    ASSERT_TRUE(AppProcess::ClickButton(form, L"&Close"));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(form) || !IsWindowVisible(form); }));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(m_app.MainWindow()) != FALSE; }));
+
+    m_app.Command(cmdAbout);
+    HWND about = m_app.WaitForWindow(TW_CLASS_ABOUT_FORM);
+    ASSERT_NE(about, nullptr) << "no About box";
+    EXPECT_EQ(Text(about), L"About Twinloom");
+    EXPECT_TRUE(CentredOnScreen(about));
+    EXPECT_FALSE(IsWindowEnabled(m_app.MainWindow())) << "the box is modal";
+    EXPECT_EQ(Text(ChildWithId(about, idAboutTitleLabel)), L"Twinloom");
+    EXPECT_EQ(Text(ChildWithId(about, idAboutVersionLabel)), L"Version 1.0") << "the program's version resource";
+    EXPECT_EQ(Overlaps(about), "") << "the About box's texts and button stand apart";
+    EXPECT_TRUE(CaptureWindowToPng(about, ScreenshotPath(L"about_box")));
+    ASSERT_TRUE(AppProcess::ClickButton(about, L"&Close"));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about) || !IsWindowVisible(about); }));
+    EXPECT_TRUE(m_app.Quit());
+}
+
+TEST_F(AppFilters, DeveloperModeRegistersTheGraphInTheRunningObjectTableFromTheNextStart) {
+    ASSERT_TRUE(StartWithPreview(m_app));
+    EXPECT_TRUE(GraphsOfProcess(m_app.Id()).empty()) << "no entry without developer mode";
+
+    // Within one run: the first press asks and switches on, the next one switches off at once, a third
+    // asks again.
+    auto answerQuestion = [&](int button) {
+        if (!m_app.PressCtrlAltD()) return false;
+        auto question = m_app.WaitForMessageBox();
+        if (!question) return false;
+        EXPECT_TRUE(question->questionIcon);
+        EXPECT_EQ(question->text.rfind(L"Do you really want to enable developer mode?\r\r", 0), 0u)
+            << NarrowText(question->text);
+        return m_app.Answer(*question, button);
+    };
+    ASSERT_TRUE(answerQuestion(IDYES));
+    ASSERT_TRUE(m_app.PressCtrlAltD());
+    auto information = m_app.WaitForMessageBox();
+    ASSERT_TRUE(information) << "no box at the second press";
+    EXPECT_EQ(information->caption, L"Twinloom");
+    EXPECT_EQ(information->text,
+              L"Developer mode has been disabled. You must restart Twinloom so that this change takes affect.");
+    EXPECT_TRUE(information->informationIcon);
+    EXPECT_EQ(information->owner, m_app.MainWindow());
+    ASSERT_TRUE(m_app.Answer(*information, IDOK));
+    ASSERT_TRUE(answerQuestion(IDYES));
+    EXPECT_TRUE(GraphsOfProcess(m_app.Id()).empty()) << "it acts from the next start";
+    ASSERT_TRUE(m_app.Quit());
+    EXPECT_EQ(ReadDword(TWRegDeveloperMode), 1u) << "saved at exit";
+
+    // The next start registers the loaded graph, under the program's process id.
+    AppProcess again;
+    ASSERT_TRUE(StartWithPreview(again));
+    std::vector<RegisteredGraph> graphs = GraphsOfProcess(again.Id());
+    ASSERT_EQ(graphs.size(), 1u) << "one entry for the loaded graph";
+    EXPECT_TRUE(IsGraphEntryName(graphs[0].name)) << NarrowText(graphs[0].name);
+    ASSERT_EQ(graphs[0].result, S_OK) << "the graph is readable from another process";
+    const std::vector<std::wstring>& filters = graphs[0].filters;
+    EXPECT_NE(std::find(filters.begin(), filters.end(), L"Twinloom"), filters.end()) << Narrow(filters);
+    EXPECT_NE(std::find_if(filters.begin(), filters.end(), IsVideoRendererName), filters.end()) << Narrow(filters);
+
+    // Unload takes the entry out; Load puts a new graph in.
+    again.Command(cmdUnload);
+    ASSERT_TRUE(again.WaitForStatus(L"Driver not loaded"));
+    EXPECT_TRUE(GraphsOfProcess(again.Id()).empty()) << "the freed graph's entry is revoked";
+    again.Command(cmdLoad);
+    ASSERT_TRUE(again.WaitForStatus(kPreviewStatus)) << NarrowText(again.StatusText());
+    graphs = GraphsOfProcess(again.Id());
+    ASSERT_EQ(graphs.size(), 1u);
+    EXPECT_EQ(graphs[0].result, S_OK);
+    ASSERT_TRUE(again.Quit());
+    EXPECT_EQ(ReadDword(TWRegDeveloperMode), 1u) << "kept while not switched off";
+    EXPECT_TRUE(GraphsOfProcess(again.Id()).empty()) << "no entry left behind at exit";
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Journey 7: the tape transport of the real Twinloom.exe on two virtual DV decks: the transport tool
+// buttons enabled, each transport command reaching both decks as its sequence of tape modes, and Stop
+// stopping only the tapes while the preview runs on. The decks live in the program's process; their
+// call log reaches the test through the file the fixture library also writes it to.
+#include <gtest/gtest.h>
+
+#include <edevdefs.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "app/ui/command_ids.h"
+#include "app/winkit/exception.h"
+#include "app_process.h"
+#include "shared/tw_registry.h"
+#include "support/window_capture.h"
+#include "tests/fixtures/devices/test_devices.h"
+
+namespace {
+
+using Modes = std::vector<long>;
+
+constexpr long kPlayFastestForward = 0x13A5;  // ED_MODE_PLAY_FASTEST_FWD
+constexpr long kPlayFastestReverse = 0x13A7;  // ED_MODE_PLAY_FASTEST_REV
+// The left deck's script in the program's process (the fixture library reads it there).
+const wchar_t kLeftDeckScript[] = L"TW_DECK_SCRIPT_TwVirtualDeckL";
+
+void PutDword(const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
+}
+
+void PutText(const wchar_t* name, const std::wstring& text) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+std::string ModesText(const Modes& modes) {
+    std::string text;
+    for (long mode : modes) text += (text.empty() ? "" : " ") + std::to_string(mode);
+    return "{" + text + "}";
+}
+
+class AppTape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_wasRegistered = CaptureFilterRegistered();
+        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        // Configured for the two DV decks at their PAL size, tapes not synchronised (the transport
+        // alone moves them), with the values the capture filter adds.
+        PutText(TWRegDevice1, std::wstring(twdev::kVideoInputMonikerPrefix) + twdev::kDecks[0].instance);
+        PutText(TWRegDevice2, std::wstring(twdev::kVideoInputMonikerPrefix) + twdev::kDecks[1].instance);
+        PutDword(TWRegWidth, 720);
+        PutDword(TWRegHeight, 576);
+        PutDword(TWRegColorspace, 1);
+        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
+                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
+                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
+                                    TWRegConvertToITU}) {
+            PutDword(name, 0);
+        }
+        PutDword(TWRegGamma, 10);
+        m_folder = FreshFolder(L"twui-tape");
+        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
+            ASSERT_TRUE(CopyBeside(file, m_folder));
+        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
+        // The program inherits the variable: its decks write their log there.
+        m_logFile = m_folder + L"devices.log";
+        ASSERT_TRUE(SetEnvironmentVariableW(L"TW_DEVICE_LOG_FILE", m_logFile.c_str()));
+    }
+    void TearDown() override {
+        m_app.Kill();
+        SetEnvironmentVariableW(L"TW_DEVICE_LOG_FILE", nullptr);
+        SetEnvironmentVariableW(kLeftDeckScript, nullptr);
+        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
+        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+    }
+
+    // The decks' log as the program wrote it so far, one entry a line.
+    std::vector<std::wstring> LogEntries() const {
+        std::vector<std::wstring> entries;
+        HANDLE file = CreateFileW(m_logFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return entries;
+        std::wstring text;
+        wchar_t buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+            text.append(buffer, read / sizeof(wchar_t));
+        CloseHandle(file);
+        for (size_t start = 0, end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            entries.push_back(text.substr(start, end - start));
+        return entries;
+    }
+    // The modes the deck was given, in order.
+    Modes DeckModes(int deck) const {
+        const std::wstring prefix = std::wstring(twdev::kDecks[deck].instance) + L" put_Mode ";
+        Modes modes;
+        for (const std::wstring& entry : LogEntries()) {
+            if (entry.compare(0, prefix.size(), prefix) == 0) modes.push_back(std::wcstol(entry.c_str() + prefix.size(), nullptr, 10));
+        }
+        return modes;
+    }
+    // The deck filter's last state change ("Run", "Pause", "Stop"); empty before the first.
+    std::wstring DeckState(int deck) const {
+        const std::wstring instance = twdev::kDecks[deck].instance;
+        std::wstring state;
+        for (const std::wstring& entry : LogEntries()) {
+            for (const wchar_t* change : {L"Run", L"Pause", L"Stop"}) {
+                if (entry == instance + L" " + change) state = change;
+            }
+        }
+        return state;
+    }
+    // The menu command, carried out: sent rather than posted, so the tapes have had their modes when
+    // it returns. False when the program did not answer in time (a message box up, or a hang).
+    bool SendCommand(int command) const {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(m_app.MainWindow(), WM_COMMAND, command, 0, SMTO_NORMAL, 15000, &result) != 0;
+    }
+    // Waits for the preview; a box instead of it is a failure with the box's text.
+    bool WaitForPreview() {
+        bool ready = WaitUntil(
+            [&] {
+                std::wstring status = m_app.StatusText();
+                return m_app.FindWindowOfClass(L"#32770") || (!status.empty() && status.rfind(L"Driver not", 0) != 0);
+            },
+            30000);
+        if (auto box = m_app.WaitForMessageBox(200)) {
+            std::wstring text = box->text;
+            m_app.Answer(*box, IDOK);
+            ADD_FAILURE() << "the program says: " << NarrowText(text);
+            return false;
+        }
+        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(m_app.StatusText());
+        return ready;
+    }
+
+    // One menu command, the modes it gives both tapes, and the state the graph is in afterwards.
+    struct Step {
+        const char* name;
+        int command;
+        Modes modes;
+        const wchar_t* graphState = L"Run";
+    };
+    // Starts the program, waits for the preview, checks the tool buttons and the tapes set playing.
+    void StartOnTheDecks() {
+        ASSERT_TRUE(m_app.Start(m_folder));
+        ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+        ASSERT_TRUE(WaitForPreview());
+        m_status = m_app.StatusText();
+        EXPECT_EQ(m_status, L"720 x 576, YUY2 (YUV 4:2:2)");
+        for (int command : {cmdPlay, cmdPause, cmdStop, cmdFastForward, cmdRewind, cmdStepForward, cmdStepBackward})
+            EXPECT_TRUE(m_app.ToolButtonEnabled(command)) << "command " << command << ": two decks have a transport";
+        // Loading runs the graph and then plays the tapes.
+        for (int deck : {0, 1}) {
+            EXPECT_EQ(DeckModes(deck), Modes{ED_MODE_PLAY}) << NarrowText(twdev::kDecks[deck].instance);
+            EXPECT_EQ(DeckState(deck), L"Run");
+        }
+    }
+    // Carries out the steps in order; each gives both tapes exactly its modes, the deck filters end in
+    // its state, and the status text stays that of the preview.
+    void Perform(const std::vector<Step>& steps) {
+        Modes sent[2] = {DeckModes(0), DeckModes(1)};
+        for (const Step& step : steps) {
+            ASSERT_TRUE(SendCommand(step.command)) << step.name << ": the program did not answer";
+            for (int deck : {0, 1}) {
+                const Modes all = DeckModes(deck);
+                const Modes added(all.begin() + std::min(sent[deck].size(), all.size()), all.end());
+                EXPECT_EQ(added, step.modes) << step.name << " on " << NarrowText(twdev::kDecks[deck].instance)
+                                             << ": got " << ModesText(added) << ", expected " << ModesText(step.modes);
+                sent[deck] = all;
+                EXPECT_EQ(DeckState(deck), step.graphState) << step.name << ": the state of the graph";
+            }
+            EXPECT_EQ(m_app.StatusText(), m_status) << step.name;
+            EXPECT_TRUE(m_app.ToolButtonEnabled(cmdFastForward)) << step.name;
+        }
+        EXPECT_EQ(m_app.FindWindowOfClass(L"#32770"), nullptr) << "no message box";
+    }
+
+    AppProcess m_app;
+    std::wstring m_folder;
+    std::wstring m_logFile;
+    std::wstring m_status;
+    bool m_wasRegistered = false;
+};
+
+TEST_F(AppTape, TransportCommandsReachBothDecksAndStopKeepsThePreviewRunning) {
+    StartOnTheDecks();
+    if (HasFatalFailure()) return;
+    // The tape's mode before a winding command decides between the plain and the fastest winding,
+    // and whether a step freezes the tape first. Only the tapes move: Stop and Pause leave the
+    // graph running.
+    Perform({
+        {"Pause", cmdPause, {ED_MODE_FREEZE}},
+        {"Play", cmdPlay, {ED_MODE_PLAY}},
+        {"Fast Forward while playing", cmdFastForward, {kPlayFastestForward}},
+        {"Rewind while winding", cmdRewind, {kPlayFastestReverse}},
+        {"Stop", cmdStop, {ED_MODE_STOP}},
+        {"Fast Forward when stopped", cmdFastForward, {ED_MODE_FF}},
+        {"Stop", cmdStop, {ED_MODE_STOP}},
+        {"Rewind when stopped", cmdRewind, {ED_MODE_REW}},
+        {"Step Forward while winding", cmdStepForward, {ED_MODE_FREEZE, ED_MODE_STEP_FWD}},
+        {"Step Backward when frozen", cmdStepBackward, {ED_MODE_STEP_REV}},
+        {"Play", cmdPlay, {ED_MODE_PLAY}},
+        {"Stop", cmdStop, {ED_MODE_STOP}},
+    });
+    CaptureWindowToPng(m_app.MainWindow(), ScreenshotPath(L"main_window_tape"));
+    EXPECT_TRUE(m_app.Quit());
+}
+
+TEST_F(AppTape, ATapeThatRefusesItsModesFallsBackToTheGraphAndThePlainWinding) {
+    // The left deck answers for the capture filter's transport, and it refuses every mode.
+    ASSERT_TRUE(SetEnvironmentVariableW(kLeftDeckScript, L"fail put_Mode"));
+    StartOnTheDecks();
+    if (HasFatalFailure()) return;
+    Perform({
+        {"Pause", cmdPause, {ED_MODE_FREEZE}, L"Pause"},
+        {"Play", cmdPlay, {ED_MODE_PLAY}},
+        {"Fast Forward while playing", cmdFastForward, {kPlayFastestForward, ED_MODE_FF}},
+        {"Rewind while winding", cmdRewind, {kPlayFastestReverse, ED_MODE_REW}},
+        {"Stop", cmdStop, {ED_MODE_STOP}},
+    });
+    EXPECT_TRUE(m_app.Quit());
+}
+
+}  // namespace
