@@ -505,4 +505,53 @@ TEST_F(AppRecord, RecordingThroughAnEncoderKeepsItsChoiceAndACancelledChoiceRest
     EXPECT_GT(probe.framesRead, 10);
 }
 
+TEST_F(AppRecord, ASecondRecordCancelledReturnsToTheStateFromBeforeTheFirstAndClosingEndsTheFile) {
+    const std::wstring first = OutputFile(L"first.avi");
+    const std::wstring second = OutputFile(L"second.avi");
+    PutText(L"EncoderDevice", L"");
+    PutText(L"EncoderName", L"Uncompressed");
+    PutText(TWRegRecordingFilename, first);
+    ASSERT_TRUE(StartWithPreview());
+    m_app.Command(cmdPause);
+    GraphSeen graph;
+    ASSERT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Paused); })) << graph.List();
+
+    // The stored choice "Uncompressed" with the last file: Start at once.
+    HWND dialog = OpenRecordDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(SelectedRow(AppProcess::FindChild(dialog, L"SysListView32")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return AppProcess::ClickButton(dialog, L"&Start"); })) << "Start stays disabled";
+    ExpectFramesRising();
+
+    // Record during the recording, cancelled: the first recording's file is complete and the graph
+    // pauses as it did before the first.
+    dialog = OpenRecordDialog();
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(AppProcess::FindChild(dialog, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(second.c_str()));
+    ASSERT_TRUE(AppProcess::ClickButton(dialog, L"&Cancel"));
+    EXPECT_TRUE(m_app.WaitForStatus(kFormatText, 30000)) << NarrowText(m_app.StatusText());
+    EXPECT_TRUE(WaitUntil([&] { return (graph = ReadProgramGraph(m_app.Id())).AllIn(State_Paused); }))
+        << "not paused again: " << graph.List();
+    EXPECT_FALSE(FileExists(second));
+    AviProbe probe = ProbeWithHostFfprobe(first);
+    EXPECT_EQ(probe.errors, "");
+    EXPECT_EQ(probe.width, 1280);
+    EXPECT_GT(probe.framesRead, 10);
+
+    // Closing the program while it records ends the file as Stop does.
+    m_app.Command(cmdPlay);
+    dialog = OpenRecordDialog();
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(AppProcess::FindChild(dialog, L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(second.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return AppProcess::ClickButton(dialog, L"&Start"); })) << "Start stays disabled";
+    ExpectFramesRising();
+    ASSERT_TRUE(m_app.Quit(30000));
+    EXPECT_EQ(m_app.ExitCode(), 0u);
+    probe = ProbeWithHostFfprobe(second);
+    EXPECT_EQ(probe.errors, "");
+    EXPECT_EQ(probe.width, 1280);
+    EXPECT_GT(probe.framesRead, 10);
+    EXPECT_EQ(ReadValue(TWRegRecordingFilename).Text(), second);
+}
+
 }  // namespace
