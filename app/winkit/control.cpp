@@ -277,6 +277,7 @@ void TWinControl::SetVisible(bool visible) {
 
 bool TWinControl::Enabled() const { return IsWindowEnabled(m_handle) != FALSE; }
 void TWinControl::SetEnabled(bool enabled) { EnableWindow(m_handle, enabled); }
+void TWinControl::SetControlId(int id) { SetWindowLongPtrW(m_handle, GWLP_ID, id); }
 void TWinControl::SetFocus() { ::SetFocus(m_handle); }
 void TWinControl::Invalidate() { RedrawWindow(m_handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }
 void TWinControl::Repaint() {

@@ -319,7 +319,9 @@ protected:
         m_app.Command(cmdRecord);
         HWND dialog = m_app.WaitForWindow(TW_CLASS_RECORD_FORM, 30000);
         EXPECT_NE(dialog, nullptr) << "no Record dialog";
-        if (dialog) EXPECT_EQ(Text(dialog), L"Record");
+        if (dialog) {
+            EXPECT_EQ(Text(dialog), L"Record");
+        }
         return dialog;
     }
 
@@ -365,11 +367,17 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     HWND edit = AppProcess::FindChild(dialog, L"Edit");
     HWND start = AppProcess::FindChild(dialog, L"Button", L"&Start");
     ASSERT_TRUE(list && edit && start);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordEncoderListView), list);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordFilenameEdit), edit);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordButton), start);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordCancelButton), AppProcess::FindChild(dialog, L"Button", L"&Cancel"));
     EXPECT_EQ(ListCell(m_app, list, 0, 0), L"Uncompressed");
     EXPECT_EQ(ListCell(m_app, list, 0, 1), L"None");
     const int encoderRow = RowOf(m_app, list, twrec::kEncoderStandInName);
     EXPECT_GT(encoderRow, 0) << "the encoder stand-in is listed behind \"Uncompressed\"";
-    if (encoderRow > 0) EXPECT_EQ(ListCell(m_app, list, encoderRow, 1), L"DirectShow");
+    if (encoderRow > 0) {
+        EXPECT_EQ(ListCell(m_app, list, encoderRow, 1), L"DirectShow");
+    }
     // Nothing stored: no row chosen, no file name, Start disabled until both are there.
     EXPECT_EQ(SelectedRow(list), -1);
     EXPECT_EQ(Text(edit), L"");

@@ -298,6 +298,7 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(TextOf(wizard), L"Configuration Wizard");
     EXPECT_EQ(GetWindow(wizard, GW_OWNER), m_app.MainWindow());
+    EXPECT_FALSE(IsWindowEnabled(m_app.MainWindow())) << "the wizard is modal";
 
     // Page 1: every camera in both boxes, the stereo device itself in neither.
     HWND left = ControlOf(wizard, idWizardLeftDeviceCombo);
@@ -346,15 +347,22 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     const int border = client.right - 640;
     EXPECT_TRUE((border == 0 || border == 2) && client.bottom - 480 == border)
         << "client " << client.right << " x " << client.bottom << " for a picture of 640 x 480";
+    EXPECT_EQ(GetWindow(test, GW_OWNER), m_app.MainWindow());
     Screenshot(test, L"wizard_test_left_device");
+    // Closed by the user; the right camera's window stays open until the wizard leaves the page.
     PostMessageW(test, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(test); })) << "the test window does not close";
+    ASSERT_TRUE(Press(ControlOf(wizard, idWizardTestRightButton)));
+    test = m_app.WaitForWindow(TW_CLASS_TEST_DEVICE_FORM, 30000);
+    ASSERT_NE(test, nullptr) << "no test window for the right camera";
+    EXPECT_EQ(TextOf(test), L"Virtual Camera A (640 x 480, YUY2)");
 
     // Page 3: the flips, and the frame rate, which must be a number above 0.
     HWND next = ControlOf(wizard, idWizardNextButton);
     ASSERT_TRUE(Press(next));
     HWND rate = ControlOf(wizard, idWizardFramerateEdit);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(rate) != FALSE; })) << "the frame-rate page does not come";
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(test); })) << "the frame-rate page leaves a test window open";
     EXPECT_TRUE(IsWindowEnabled(rate)) << "webcams have a frame rate to choose";
     EXPECT_TRUE(Checked(AppProcess::FindChild(wizard, L"Button", L"Use default frame rate")));
     ASSERT_TRUE(Check(wizard, L"Flip left image horizontally"));
@@ -383,6 +391,7 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     Screenshot(wizard, L"wizard_page4_options");
     ASSERT_TRUE(Press(next));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(wizard) || !IsWindowVisible(wizard); })) << "no end on Finish";
+    EXPECT_TRUE(IsWindowEnabled(m_app.MainWindow()));
 
     // The choices are saved, without the processing values, and the device loads with them.
     ASSERT_TRUE(WaitForPreview());
