@@ -99,6 +99,8 @@ LRESULT CALLBACK TWinControl::OwnWindowProc(HWND window, UINT message, WPARAM wP
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         auto* control = static_cast<TWinControl*>(create->lpCreateParams);
+        // A window of an own class made by someone else, without its object: refuse it.
+        if (!control) return FALSE;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
         control->m_handle = window;
     }
