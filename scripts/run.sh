@@ -38,6 +38,11 @@ wine regsvr32 /s "$(winepath -w "$bin/TwTestDevices.dll")"
 # Wine 8's AVI Mux loses its input allocators when its output connects and then crashes; the recording
 # fixture of the tests wraps it (and the File Writer) so that recordings work in this prefix too.
 wine regsvr32 /s "$(winepath -w "$bin/TwTestRecording.dll")"
+# Wine draws the default video renderer's picture (Direct3D on OpenGL) in a child window off the
+# screen; without Direct3D for Twinloom.exe an RGB preview goes to the GDI video renderer, whose picture
+# shows on a private display and in its screenshot. A display of the user's own keeps Direct3D.
+d3d='HKCU\Software\Wine\AppDefaults\Twinloom.exe\Direct3D'
+wine reg delete "$d3d" /v renderer /f >/dev/null 2>&1 || true
 if [ -n "$user_display" ] && [ -z "${TW_OWN_XVFB:-}" ]; then
   echo "== starting Twinloom.exe on $DISPLAY (the virtual cameras are the two devices)"
   wine 'C:\Twinloom\Twinloom.exe' </dev/null >"$out/twinloom.txt" 2>&1
@@ -46,6 +51,7 @@ else
   avi=$out/recording.avi
   shot=$out/main-window.png
   rm -f "$avi" "$shot"
+  wine reg add "$d3d" /v renderer /t REG_SZ /d no3d /f >/dev/null
   if wine "$bin/drive_twinloom.exe" 'C:\Twinloom' "$(winepath -w "$avi")" "$(winepath -w "$shot")" \
       "${TW_RECORD_SECONDS:-3}" </dev/null >"$out/drive.txt" 2>&1; then
     tr -d '\r' <"$out/drive.txt" | grep -v '^[0-9a-f]*:\(fixme\|err\|warn\)' || true
@@ -56,6 +62,7 @@ else
     echo "== the program could not be driven to the end (see above); the capture below still runs"
   fi
 fi
+wine reg delete "$d3d" /v renderer /f >/dev/null 2>&1 || true
 wine regsvr32 /u /s 'C:\Twinloom\Twinloom.dll' || true
 echo "== registering $bin/Twinloom.dll and the virtual cameras"
 wine regsvr32 /s "$(winepath -w "$bin/Twinloom.dll")"

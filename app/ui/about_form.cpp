@@ -9,8 +9,6 @@
 
 namespace {
 
-void SetControlId(TWinControl& control, int id) { SetWindowLongPtrW(control.Handle(), GWLP_ID, id); }
-
 constexpr const wchar_t* kRightsLine = L"All rights reserved.";
 constexpr const wchar_t* kWarningText =
     L"Warning: This computer program is protected by copyright law and international treaties. Unauthorized "
@@ -25,7 +23,7 @@ TAboutForm::TAboutForm() : TForm(nullptr, TW_CLASS_ABOUT_FORM) {
     IconImage = new TImage(this);
     IconImage->SetBounds(Scale(16), Scale(18), Scale(48), Scale(48));
     TitleLabel = new TLabel(this, L"");
-    SetControlId(*TitleLabel, idAboutTitleLabel);
+    TitleLabel->SetControlId(idAboutTitleLabel);
     TFont titleFont;
     titleFont.Name = LocalizedFontName();
     titleFont.Size = 12;
@@ -34,7 +32,7 @@ TAboutForm::TAboutForm() : TForm(nullptr, TW_CLASS_ABOUT_FORM) {
     TitleLabel->SetAutoSize(true);
     TitleLabel->SetBounds(Scale(84), Scale(16), Scale(100), Scale(20));
     VersionLabel = new TLabel(this, L"");
-    SetControlId(*VersionLabel, idAboutVersionLabel);
+    VersionLabel->SetControlId(idAboutVersionLabel);
     VersionLabel->SetAutoSize(true);
     VersionLabel->SetBounds(Scale(84), Scale(40), Scale(100), Scale(13));
     NoticeLabel = new TLabel(this, L"");
@@ -48,7 +46,7 @@ TAboutForm::TAboutForm() : TForm(nullptr, TW_CLASS_ABOUT_FORM) {
     WarningLabel->SetWordWrap(true);
     WarningLabel->SetBounds(Scale(10), Scale(100), Scale(289), Scale(52));
     URLLabel = new TLabel(this, L"");
-    SetControlId(*URLLabel, idAboutWebLabel);
+    URLLabel->SetControlId(idAboutWebLabel);
     TFont linkFont;
     linkFont.Name = LocalizedFontName();
     linkFont.Underline = true;
@@ -60,7 +58,7 @@ TAboutForm::TAboutForm() : TForm(nullptr, TW_CLASS_ABOUT_FORM) {
         ShellExecuteW(nullptr, L"open", URLLabel->Caption().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     };
     CloseButton = new TButton(this, L"&Close");
-    SetControlId(*CloseButton, idAboutOkButton);
+    CloseButton->SetControlId(idAboutOkButton);
     CloseButton->SetBounds(0, 0, Scale(75), Scale(25));
     CloseButton->SetDefault(true);
     CloseButton->SetCancel(true);

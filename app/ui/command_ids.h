@@ -11,8 +11,12 @@
 #define TW_CLASS_RECORD_FORM L"TRecordForm"
 #define TW_CLASS_FILTER_LIST_FORM L"TFilterListForm"
 #define TW_CLASS_ABOUT_FORM L"TAboutForm"
+// The host of one video window that the live graph places into the main window's panel.
 #define TW_CLASS_VIDEO_PANEL L"TVideoPanel"
 #define TW_CLASS_BORDER_PANEL L"TBorderPanel"
+// The main window's black panel that holds the graph's video panel. A class of its own: two classes of
+// one name in the program make the second one's windows go through the first one's procedure.
+#define TW_CLASS_VIDEO_HOST_PANEL L"TVideoHostPanel"
 
 // Menu commands of the main window (WM_COMMAND identifiers); the tool buttons use the same ones.
 enum TwCommand {

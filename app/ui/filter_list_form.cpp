@@ -8,12 +8,6 @@
 #include "app/ui/application_dialogs.h"
 #include "app/ui/command_ids.h"
 
-namespace {
-
-void SetControlId(TWinControl& control, int id) { SetWindowLongPtrW(control.Handle(), GWLP_ID, id); }
-
-}  // namespace
-
 std::wstring FormatPinLine(const std::wstring& pattern, const std::wstring& pin, const std::wstring& filter,
                            const std::wstring& type) {
     std::wstring line;
@@ -38,7 +32,7 @@ TFilterListForm::TFilterListForm() : TForm(nullptr, TW_CLASS_FILTER_LIST_FORM) {
     Label1 = new TLabel(this, L"Used filters:");
     Label1->SetBounds(Scale(8), Scale(8), Scale(200), Scale(13));
     FilterListBox = new TListBox(this);
-    SetControlId(*FilterListBox, idFilterListBox);
+    FilterListBox->SetControlId(idFilterListBox);
     FilterListBox->SetBounds(Scale(8), Scale(24), Scale(384), Scale(134));
     FilterListBox->OnClick = [this] { FilterListBoxClick(); };
     Label2 = new TLabel(this, L"Filter pins:");
@@ -47,15 +41,15 @@ TFilterListForm::TFilterListForm() : TForm(nullptr, TW_CLASS_FILTER_LIST_FORM) {
     PinsScrollBox->SetBorderless(true);
     PinsScrollBox->SetBounds(Scale(8), Scale(182), Scale(384), Scale(144));
     PinsLabel = new TLabel(PinsScrollBox, L"");
-    SetControlId(*PinsLabel, idFilterPinsLabel);
+    PinsLabel->SetControlId(idFilterPinsLabel);
     PinsLabel->SetAutoSize(true);
     PinsLabel->SetBounds(0, 0, Scale(384), Scale(13));
     DetailsButton = new TButton(this, L"&Details...");
-    SetControlId(*DetailsButton, idFilterDetailsButton);
+    DetailsButton->SetControlId(idFilterDetailsButton);
     DetailsButton->SetBounds(Scale(236), Scale(336), Scale(75), Scale(25));
     DetailsButton->OnClick = [this] { DetailsButtonClick(); };
     CloseButton = new TButton(this, L"&Close");
-    SetControlId(*CloseButton, idFilterCloseButton);
+    CloseButton->SetControlId(idFilterCloseButton);
     CloseButton->SetBounds(Scale(317), Scale(336), Scale(75), Scale(25));
     CloseButton->SetCancel(true);
     CloseButton->ModalResult = mrCancel;

@@ -111,7 +111,7 @@ void TMainForm::CreateComponents() {
     SetWindowLongPtrW(StatusBar->Handle(), GWLP_ID, idMainStatusBar);
     BorderPanel = new TPanel(this, TW_CLASS_BORDER_PANEL);
     BorderPanel->SetBevelInner(bvNone);
-    VideoPanel = new TPanel(BorderPanel, TW_CLASS_VIDEO_PANEL);
+    VideoPanel = new TPanel(BorderPanel, TW_CLASS_VIDEO_HOST_PANEL);
     VideoPanel->SetBevelOuter(bvNone);
     VideoPanel->SetBevelInner(bvNone);
     VideoPanel->SetColor(clBlack);

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/toolkit/filter_factory.h"
 #include "app/toolkit/localization.h"
 #include "app/ui/application_dialogs.h"
+#include "app/ui/command_ids.h"
 #include "app/winkit/exception.h"
 #include "shared/tw_registry.h"
 
@@ -83,6 +85,12 @@ TRecordForm::TRecordForm(TDSEncoder& encoder, ICaptureGraphBuilder2* builder, IP
     SelFileButton->OnClick = [this] { SelFileButtonClick(); };
     RecordButton->OnClick = [this] { RecordButtonClick(); };
     FilenameEdit->OnChange = [this] { UpdateRecordButton(); };
+    // The named controls carry the program's fixed ids, so that a program driving the dialog finds them.
+    const std::pair<TWinControl*, int> ids[] = {
+        {VideoEncoderListView, idRecordEncoderListView}, {FilenameEdit, idRecordFilenameEdit},
+        {SelFileButton, idRecordBrowseButton},           {ConfigureButton, idRecordConfigureButton},
+        {RecordButton, idRecordButton},                  {CancelButton, idRecordCancelButton}};
+    for (const auto& [control, id] : ids) control->SetControlId(id);
     FormCreate();
     if (Builder) Builder->GetFiltergraph(FilterGraph.ReleaseAndGetAddressOf());
 }

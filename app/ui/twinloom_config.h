@@ -39,8 +39,8 @@ public:
     bool Deinterlace = false;
 };
 
-// The moniker display names of the video input devices, in enumeration order; raises when the
-// devices cannot be listed.
+// The moniker display names of the video input devices that have a name (EnumCaptureDevices), in
+// enumeration order; raises when the devices cannot be listed.
 using TDeviceNameLister = std::function<std::vector<std::wstring>()>;
 std::vector<std::wstring> ListCaptureDeviceNames();
 

@@ -33,8 +33,6 @@ wchar_t UserDecimalSeparator() {
     return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, 8) > 1 ? text[0] : L'.';
 }
 
-void SetControlId(TWinControl& control, int id) { SetWindowLongPtrW(control.Handle(), GWLP_ID, id); }
-
 TLabel* WrappedLabel(TWinControl* parent, const std::wstring& text, int left, int top, int width) {
     auto* label = new TLabel(parent);
     label->SetWordWrap(true);
@@ -172,7 +170,7 @@ void TConfigWizardForm::CreateControls() {
         {RightDeviceComboBox, idWizardRightDeviceCombo}, {FormatListView, idWizardFormatListView},
         {FramerateComboBox, idWizardFramerateEdit}, {TestLeftDeviceButton, idWizardTestLeftButton},
         {TestRightDeviceButton, idWizardTestRightButton}};
-    for (const auto& [control, id] : ids) SetControlId(*control, id);
+    for (const auto& [control, id] : ids) control->SetControlId(id);
 
     NextButton->OnClick = [this] { NextButtonClick(); };
     BackButton->OnClick = [this] { BackButtonClick(); };

@@ -99,6 +99,8 @@ LRESULT CALLBACK TWinControl::OwnWindowProc(HWND window, UINT message, WPARAM wP
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         auto* control = static_cast<TWinControl*>(create->lpCreateParams);
+        // A window of an own class made by someone else, without its object: refuse it.
+        if (!control) return FALSE;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
         control->m_handle = window;
     }
@@ -275,6 +277,7 @@ void TWinControl::SetVisible(bool visible) {
 
 bool TWinControl::Enabled() const { return IsWindowEnabled(m_handle) != FALSE; }
 void TWinControl::SetEnabled(bool enabled) { EnableWindow(m_handle, enabled); }
+void TWinControl::SetControlId(int id) { SetWindowLongPtrW(m_handle, GWLP_ID, id); }
 void TWinControl::SetFocus() { ::SetFocus(m_handle); }
 void TWinControl::Invalidate() { RedrawWindow(m_handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN); }
 void TWinControl::Repaint() {

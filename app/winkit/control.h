@@ -58,6 +58,8 @@ public:
     void Hide() { SetVisible(false); }
     bool Enabled() const;
     void SetEnabled(bool enabled);
+    // The child window id, by which a program driving the window finds the control.
+    void SetControlId(int id);
     void SetFocus();
     // Marks the control and its children for painting; Repaint paints them at once.
     void Invalidate();

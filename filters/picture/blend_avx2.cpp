@@ -15,20 +15,9 @@
 #include "picture/levels_table.h"
 #include "picture/video_picture.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-#include "picture/simd_sse2.h"
-#include "picture/simd_avx2.h"
+#include "picture/avx2_target_begin.h"
 #include "picture/blend_simd.h"
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "picture/avx2_target_end.h"
 
 namespace tw::detail {
 const BlendRowKernels& BlendKernelsAvx2() { return blend_simd::Table<Avx2, Sse2>::kKernels; }

@@ -22,10 +22,14 @@ int Fail(AppProcess& app, const char* what) {
     return 1;
 }
 
-// The video panel shows a picture: its centre is not black.
+// The video panel shows a picture: its centre is not black. Wine 8's video window takes its owner's
+// left on the screen as its own left inside the owner when the program sets left and top: it is put
+// back at the panel's origin, where the program asked for it.
 bool PreviewShows(HWND main) {
     HWND panel = AppProcess::FindChild(main, TW_CLASS_VIDEO_PANEL);
-    if (!panel) return false;
+    HWND video = panel ? GetWindow(panel, GW_CHILD) : nullptr;
+    if (!video) return false;
+    SetWindowPos(video, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT rect;
     GetWindowRect(panel, &rect);
     HDC screen = GetDC(nullptr);
@@ -55,18 +59,20 @@ int wmain(int argc, wchar_t** argv) {
     // Page 1, the devices: the first two.
     if (!WaitUntil([&] { return AppProcess::ClickButton(wizard, L"&Next >"); }))
         return Fail(app, "the devices page did not let the user go on");
-    // Page 2, the format: the one the virtual cameras deliver themselves, when it is offered.
+    // Page 2, the format: one the virtual cameras deliver themselves, RGB 32 when it is offered: the
+    // run's prefix gives Twinloom.exe no Direct3D, so the preview goes to the GDI video renderer, whose
+    // picture shows in the screenshot (the default renderer's does not under Wine; scripts/run.sh).
     HWND list = AppProcess::FindChild(wizard, L"SysListView32");
     if (!WaitUntil([&] { return IsWindowVisible(list) && !app.ListRowText(list, 0).empty(); }))
         return Fail(app, "no formats offered");
+    int chosen = -1;
     for (int row = 0;; ++row) {
         std::wstring caption = app.ListRowText(list, row);
         if (caption.empty()) break;
-        if (caption == L"YUY2, 640 x 480 pixels, 16 bits per pixel") {
-            app.SelectListRow(list, row);
-            break;
-        }
+        if (caption == L"RGB 32, 640 x 480 pixels, 32 bits per pixel") chosen = row;
+        if (caption == L"YUY2, 640 x 480 pixels, 16 bits per pixel" && chosen < 0) chosen = row;
     }
+    if (chosen >= 0) app.SelectListRow(list, chosen);
     if (!AppProcess::ClickButton(wizard, L"&Next >")) return Fail(app, "the format page did not let the user go on");
     // Page 3, frame rate and flips, then page 4, the options.
     if (!WaitUntil([&] { return !IsWindowVisible(list); })) return Fail(app, "the format page stays");

@@ -1,5 +1,12 @@
 // The device test window: a virtual camera in the chosen format, its caption and size, Escape and the
 // wizard's close; the warning when the graph cannot be opened or shown, with the graph given back.
+//
+// This program runs with Direct3D off (WINE_D3D_CONFIG, see CMakeLists.txt) and the cameras in RGB32, so
+// that the graph renders without OpenGL. Under Wine 8 with libX11 1.8.4 a running renderer's GL present
+// thread and a window move or hide on the window thread deadlock inside Xlib: the window thread holds
+// the display's user lock (x11drv's expect-error section) across an XSync while the present thread's
+// XGetGeometry meets an X error, whose handling waits for that same lock. Opening or closing a second
+// test window while the first one runs hung that way.
 #include "app/ui/device_test_form.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +24,30 @@ const wchar_t kFailedText[] =
 
 TWizardDevice Camera(int index) { return CameraDevice(index); }
 
+// Both cameras offer RGB32 only, the type the renderer takes without Direct3D.
+struct DeviceTestWindow : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(TestDevices::Get().Configure(0, L"RGB32 320x240 400000; RGB32 640x480 400000"), S_OK);
+        ASSERT_EQ(TestDevices::Get().Configure(1, L"RGB32 640x480 400000"), S_OK);
+    }
+    void TearDown() override {
+        CloseAllTestDeviceWindows();
+        TestDevices::Get().ResetConfiguration();
+    }
+};
+
 bool IsOpen(TTestDeviceForm* window) {
     const auto& open = OpenTestWindows();
     return std::find(open.begin(), open.end(), window) != open.end();
 }
 
-TEST(DeviceTestWindow, ShowsTheCameraInTheChosenFormatUntilEscape) {
+TEST_F(DeviceTestWindow, ShowsTheCameraInTheChosenFormatUntilEscape) {
     MessageBoxWatcher boxes;
-    ASSERT_EQ(TestDevices::Get().Configure(0, L"YUY2 320x240; YUY2 640x480"), S_OK);
-    const TWizardFormat format{FourCCOf("YUY2"), 640, 480, 16};
+    const TWizardFormat format{0, 640, 480, 32};
     TTestDeviceForm* window = ShowTestDeviceWindow(Camera(0), &format, nullptr);
     ASSERT_NE(window, nullptr) << testing::PrintToString(boxes.Texts());
     EXPECT_TRUE(IsOpen(window));
-    EXPECT_EQ(window->Text(), L"Virtual Camera A (640 x 480, YUY2)");
+    EXPECT_EQ(window->Text(), L"Virtual Camera A (640 x 480, RGB 32)");
     RECT client{};
     GetClientRect(window->Handle(), &client);
     const int frame = IsAppThemed() ? 0 : 2;
@@ -43,10 +61,9 @@ TEST(DeviceTestWindow, ShowsTheCameraInTheChosenFormatUntilEscape) {
     EXPECT_FALSE(IsOpen(window));
     CloseTestDeviceWindow(window);  // closed already: nothing happens
     EXPECT_TRUE(boxes.Texts().empty());
-    TestDevices::Get().ResetConfiguration();
 }
 
-TEST(DeviceTestWindow, WithoutAFormatTheCaptionIsTheDeviceNameAndAllCloseTogether) {
+TEST_F(DeviceTestWindow, WithoutAFormatTheCaptionIsTheDeviceNameAndAllCloseTogether) {
     MessageBoxWatcher boxes;
     TTestDeviceForm* first = ShowTestDeviceWindow(Camera(0), nullptr, nullptr);
     TTestDeviceForm* second = ShowTestDeviceWindow(Camera(1), nullptr, nullptr);
@@ -60,9 +77,37 @@ TEST(DeviceTestWindow, WithoutAFormatTheCaptionIsTheDeviceNameAndAllCloseTogethe
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handles[0]) && !IsWindow(handles[1]); }));
 }
 
-TEST(DeviceTestWindow, AFormatTheCameraCannotDeliverWarnsOnceAndOpensNothing) {
+// Several windows run at once, two of them for the same device: the wizard's close takes one away and
+// leaves the others running; the user then closes the rest at the same time.
+TEST_F(DeviceTestWindow, WindowsOfOneDeviceRunSideBySideAndCloseAtOnce) {
     MessageBoxWatcher boxes;
-    const TWizardFormat format{FourCCOf("YUY2"), 1234, 56, 16};
+    TTestDeviceForm* first = ShowTestDeviceWindow(Camera(0), nullptr, nullptr);
+    TTestDeviceForm* again = ShowTestDeviceWindow(Camera(0), nullptr, nullptr);
+    TTestDeviceForm* other = ShowTestDeviceWindow(Camera(1), nullptr, nullptr);
+    ASSERT_NE(first, nullptr) << testing::PrintToString(boxes.Texts());
+    ASSERT_NE(again, nullptr) << testing::PrintToString(boxes.Texts());
+    ASSERT_NE(other, nullptr) << testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(again->Text(), L"Virtual Camera A");
+    ASSERT_EQ(OpenTestWindows(), (std::vector<TTestDeviceForm*>{first, again, other}));
+
+    HWND closedByWizard = again->Handle();
+    CloseTestDeviceWindow(again);
+    EXPECT_EQ(OpenTestWindows(), (std::vector<TTestDeviceForm*>{first, other}));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(closedByWizard); }));
+    EXPECT_TRUE(IsWindowVisible(first->Handle()));
+    EXPECT_TRUE(IsWindowVisible(other->Handle()));
+
+    HWND handles[] = {first->Handle(), other->Handle()};
+    for (HWND handle : handles) PostMessageW(handle, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(handles[0]) && !IsWindow(handles[1]); }));
+    EXPECT_TRUE(OpenTestWindows().empty());
+    CloseAllTestDeviceWindows();  // nothing left to close
+    EXPECT_TRUE(boxes.Texts().empty()) << testing::PrintToString(boxes.Texts());
+}
+
+TEST_F(DeviceTestWindow, AFormatTheCameraCannotDeliverWarnsOnceAndOpensNothing) {
+    MessageBoxWatcher boxes;
+    const TWizardFormat format{0, 1234, 56, 32};
     EXPECT_EQ(ShowTestDeviceWindow(Camera(0), &format, nullptr), nullptr);
     EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{kFailedText});
     EXPECT_TRUE(OpenTestWindows().empty());
@@ -90,7 +135,7 @@ struct FailingGraph : TTestWindowGraph {
     int* alive;
 };
 
-TEST(DeviceTestWindow, AFailingVideoWindowGivesBackTheGraphAndTheWindow) {
+TEST_F(DeviceTestWindow, AFailingVideoWindowGivesBackTheGraphAndTheWindow) {
     MessageBoxWatcher boxes;
     for (FailingGraph::Step step : {FailingGraph::Owner, FailingGraph::Size, FailingGraph::Position, FailingGraph::Running}) {
         int alive = 0;

@@ -367,6 +367,10 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     HWND edit = AppProcess::FindChild(dialog, L"Edit");
     HWND start = AppProcess::FindChild(dialog, L"Button", L"&Start");
     ASSERT_TRUE(list && edit && start);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordEncoderListView), list);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordFilenameEdit), edit);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordButton), start);
+    EXPECT_EQ(GetDlgItem(dialog, idRecordCancelButton), AppProcess::FindChild(dialog, L"Button", L"&Cancel"));
     EXPECT_EQ(ListCell(m_app, list, 0, 0), L"Uncompressed");
     EXPECT_EQ(ListCell(m_app, list, 0, 1), L"None");
     const int encoderRow = RowOf(m_app, list, twrec::kEncoderStandInName);

@@ -372,4 +372,27 @@ TEST_F(Controls, ImageShapeBevelAndScrollBox) {
     EXPECT_EQ(pins->Top(), 50 - pins->Height());
 }
 
+LONG g_accessViolations = 0;
+
+LONG CALLBACK CountAccessViolations(EXCEPTION_POINTERS* exception) {
+    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++g_accessViolations;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A window of a control's own class that another part of the program makes by the class name alone has
+// no object behind it: it is refused without a fault (the system may swallow a fault in the creation
+// messages, so a handler that sees every fault first counts them).
+TEST_F(Controls, OwnClassWindowWithoutItsObjectIsRefused) {
+    auto* panel = new TPanel(&form, L"TControlsOwnPanel");
+    ASSERT_NE(panel->Handle(), nullptr);
+    g_accessViolations = 0;
+    PVOID handler = AddVectoredExceptionHandler(1, CountAccessViolations);
+    HWND stray = CreateWindowExW(0, L"TControlsOwnPanel", L"", WS_CHILD, 0, 0, 10, 10, form.Handle(), nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(stray, nullptr);
+    EXPECT_EQ(g_accessViolations, 0);
+    if (stray) DestroyWindow(stray);
+}
+
 }  // namespace

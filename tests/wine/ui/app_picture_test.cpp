@@ -1,0 +1,292 @@
+// Journey 3, the picture: the live preview of the real Twinloom.exe on the two virtual cameras, read
+// back from the screen. Camera A (the left eye, Device1) paints a reddish picture, camera B (the right
+// eye, Device2) a bluish one, each with a narrow white bar that moves.
+//
+// Under Wine 8 on Xvfb the renderer that the graph picks for the preview (the default video renderer,
+// VMR-7 based, drawing through Direct3D 9 on OpenGL) draws into an OpenGL window that Wine keeps off the
+// screen for a child window: neither the root window nor the window's surface ever holds its pixels. The
+// test keeps that renderer from connecting for Twinloom.exe (no Direct3D for that program in the test
+// prefix) and configures RGB 32, so the graph falls back to the GDI video renderer, whose picture is on
+// the screen.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/ui/command_ids.h"
+#include "app/winkit/exception.h"
+#include "app_process.h"
+#include "shared/tw_registry.h"
+#include "support/window_capture.h"
+
+namespace {
+
+const wchar_t kCameras[] = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
+const wchar_t kTwinloomDirect3D[] = L"Software\\Wine\\AppDefaults\\Twinloom.exe\\Direct3D";
+const DWORD kRgb32 = 4;
+
+void PutDword(const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
+}
+
+void PutText(const wchar_t* key, const wchar_t* name, const std::wstring& text) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, text.c_str(),
+                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+enum class Tint { Other, Reddish, Bluish };
+
+const char* TintName(Tint tint) {
+    return tint == Tint::Reddish ? "reddish (camera A, left eye)"
+           : tint == Tint::Bluish ? "bluish (camera B, right eye)"
+                                  : "neither";
+}
+
+Tint TintOf(COLORREF colour) {
+    int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    if (r > 150 && g < 100 && b < 100) return Tint::Reddish;
+    if (b > 150 && r < 100 && g < 100) return Tint::Bluish;
+    return Tint::Other;
+}
+
+// The pixels of a window's client area as the screen shows them now (BitBlt from the screen).
+class ScreenPixels {
+public:
+    explicit ScreenPixels(HWND window) {
+        RECT client;
+        if (!GetClientRect(window, &client)) return;
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        m_width = client.right;
+        m_height = client.bottom;
+        if (m_width <= 0 || m_height <= 0) return;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), m_width, -m_height, 1, 32, BI_RGB};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap) {
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            if (BitBlt(memory, 0, 0, m_width, m_height, screen, origin.x, origin.y, SRCCOPY)) {
+                GdiFlush();
+                const auto* pixels = static_cast<const DWORD*>(bits);
+                m_pixels.assign(pixels, pixels + static_cast<size_t>(m_width) * m_height);
+            }
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+        }
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+
+    COLORREF At(int x, int y) const {
+        DWORD p = m_pixels[static_cast<size_t>(y) * m_width + x];  // BGRA in memory
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // The tint of at least 90 % of the pixels of rows 1/4, 1/2 and 3/4 between columns left and right;
+    // the moving bar covers a few per cent of a half.
+    Tint TintOfColumns(int left, int right) const {
+        if (m_pixels.empty() || right <= left) return Tint::Other;
+        int counts[3] = {};
+        int total = 0;
+        for (int y : {m_height / 4, m_height / 2, m_height * 3 / 4}) {
+            for (int x = left; x < right; ++x, ++total) ++counts[static_cast<int>(TintOf(At(x, y)))];
+        }
+        for (Tint tint : {Tint::Reddish, Tint::Bluish}) {
+            if (counts[static_cast<int>(tint)] * 10 >= total * 9) return tint;
+        }
+        return Tint::Other;
+    }
+    Tint LeftHalf() const { return TintOfColumns(0, m_width / 2); }
+    Tint RightHalf() const { return TintOfColumns(m_width / 2, m_width); }
+
+private:
+    int m_width = 0, m_height = 0;
+    std::vector<DWORD> m_pixels;
+};
+
+struct Size {
+    int cx = 0, cy = 0;
+    bool operator==(const Size& other) const { return cx == other.cx && cy == other.cy; }
+};
+
+void PrintTo(const Size& size, std::ostream* out) { *out << size.cx << " x " << size.cy; }
+
+Size ClientSize(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return {r.right, r.bottom};
+}
+
+Size WindowSize(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+class AppPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_wasRegistered = CaptureFilterRegistered();
+        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        // Configured for the two virtual cameras, with the values the capture filter adds.
+        PutText(TWRegistryKey, TWRegDevice1, std::wstring(kCameras) + L"TwVirtualCamA");
+        PutText(TWRegistryKey, TWRegDevice2, std::wstring(kCameras) + L"TwVirtualCamB");
+        PutDword(TWRegWidth, 640);
+        PutDword(TWRegHeight, 480);
+        PutDword(TWRegColorspace, kRgb32);
+        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
+                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
+                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
+                                    TWRegConvertToITU}) {
+            PutDword(name, 0);
+        }
+        PutDword(TWRegGamma, 10);
+        // Wine only: no Direct3D for Twinloom.exe, so its preview goes to the GDI video renderer (see above).
+        PutText(kTwinloomDirect3D, L"renderer", L"no3d");
+        m_folder = FreshFolder(L"twui-picture");
+        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
+            ASSERT_TRUE(CopyBeside(file, m_folder));
+        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
+    }
+    void TearDown() override {
+        m_app.Kill();
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kTwinloomDirect3D, L"renderer");
+        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
+        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
+        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+    }
+
+    // Starts the program and waits for its preview; a box instead of it is a failure with the box's text.
+    bool StartPreview() {
+        if (!m_app.Start(m_folder) || !(m_main = m_app.WaitForWindow(TW_CLASS_MAIN_FORM))) {
+            ADD_FAILURE() << "no main window";
+            return false;
+        }
+        bool ready = WaitUntil(
+            [&] {
+                std::wstring status = m_app.StatusText();
+                return m_app.FindWindowOfClass(L"#32770") || (!status.empty() && status.rfind(L"Driver not", 0) != 0);
+            },
+            30000);
+        if (auto box = m_app.WaitForMessageBox(200)) {
+            std::wstring text = box->text;
+            m_app.Answer(*box, IDOK);
+            ADD_FAILURE() << "the program says: " << NarrowText(text);
+            return false;
+        }
+        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(m_app.StatusText());
+        EXPECT_EQ(m_app.StatusText(), L"640 x 480, RGB 32");
+        m_host = AppProcess::FindChild(m_main, TW_CLASS_VIDEO_HOST_PANEL);
+        EXPECT_NE(m_host, nullptr);
+        return ready && m_host;
+    }
+
+    // The renderer's window: the only child of the graph's video panel, which lies in the main window's
+    // panel. It must be there: a video window outside the main window shows at the screen's corner.
+    HWND VideoWindow() const {
+        HWND panel = AppProcess::FindChild(m_host, TW_CLASS_VIDEO_PANEL);
+        return panel && GetParent(panel) == m_host ? GetWindow(panel, GW_CHILD) : nullptr;
+    }
+
+    // The video fills the main window's panel: checks the size the program gave the renderer's window,
+    // then puts it where the program asked, at the panel's origin. Wine 8's video window mixes screen
+    // and owner coordinates when the program sets its left and top (seen: the window at the owner's
+    // screen x, or y, inside the owner); the program sets 0 and 0 on every resize of the panel.
+    void ExpectVideoFillsThePanel(HWND video) {
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(WindowSize(video), ClientSize(m_host));
+        SetWindowPos(video, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // Waits until the panel shows the two eyes' pictures as expected (the first frames take a moment).
+    void ExpectHalves(Tint left, Tint right, const wchar_t* screenshot) {
+        Tint seenLeft = Tint::Other, seenRight = Tint::Other;
+        bool shown = WaitUntil(
+            [&] {
+                ScreenPixels pixels(m_host);
+                seenLeft = pixels.LeftHalf();
+                seenRight = pixels.RightHalf();
+                return seenLeft == left && seenRight == right;
+            },
+            10000);
+        CaptureWindowToPng(m_main, ScreenshotPath(screenshot));
+        EXPECT_TRUE(shown) << "left half " << TintName(seenLeft) << " (expected " << TintName(left)
+                           << "), right half " << TintName(seenRight) << " (expected " << TintName(right) << ")";
+    }
+
+    AppProcess m_app;
+    HWND m_main = nullptr;
+    HWND m_host = nullptr;
+    std::wstring m_folder;
+    bool m_wasRegistered = false;
+};
+
+struct LayoutCase {
+    const wchar_t* layout;  // the "Layout" value of the settings
+    Tint left, right;       // what the left and the right half of the picture show
+    const wchar_t* screenshot;
+};
+
+class AppPictureLayout : public AppPicture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(AppPictureLayout, EachEyeFillsItsHalf) {
+    const LayoutCase& c = GetParam();
+    PutText(TWRegistryKey, TWRegLayout, c.layout);
+    ASSERT_TRUE(StartPreview());
+    HWND video = VideoWindow();
+    ExpectVideoFillsThePanel(video);
+    ExpectHalves(c.left, c.right, c.screenshot);
+    EXPECT_TRUE(m_app.Quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AppPictureLayout,
+    ::testing::Values(LayoutCase{L"SideBySideLF", Tint::Reddish, Tint::Bluish, L"main_window_side_by_side_left_first"},
+                      LayoutCase{L"SideBySideRF", Tint::Bluish, Tint::Reddish, L"main_window_side_by_side_right_first"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+        return std::string(info.param.layout, info.param.layout + wcslen(info.param.layout));
+    });
+
+// A 1280 x 480 picture on a screen narrower than the window it would need: the window is sized for
+// half of it at the start; the zoom commands size the panel for a quarter, the whole and half again.
+TEST_F(AppPicture, FitsTheScreenAtTheStartAndZooms) {
+    PutText(TWRegistryKey, TWRegLayout, L"SideBySideLF");
+    ASSERT_TRUE(StartPreview());
+    const Size frame = WindowSize(m_main), panel = ClientSize(m_host);
+    const int dw = frame.cx - panel.cx, dh = frame.cy - panel.cy;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_LT(screenWidth, dw + 1280) << "a screen this wide holds the whole picture";
+    ASSERT_GE(screenWidth, dw + 640);
+    ASSERT_GE(screenHeight, dh + 240);
+    EXPECT_EQ(panel, (Size{640, 240})) << "fitted to the screen: 50 %";
+
+    struct Step {
+        int command;
+        Size panel;
+        bool onScreen;  // the picture fits on the screen, so its pixels can be checked
+        const wchar_t* screenshot;
+    };
+    for (const Step& step : {Step{cmdZoom25, {320, 120}, true, L"main_window_zoom_25"},
+                             Step{cmdZoom100, {1280, 480}, false, L"main_window_zoom_100"},
+                             Step{cmdZoom50, {640, 240}, true, L"main_window_zoom_50"}}) {
+        SCOPED_TRACE(NarrowText(step.screenshot));
+        m_app.Command(step.command);
+        EXPECT_TRUE(WaitUntil([&] { return ClientSize(m_host) == step.panel; }, 5000)) << "panel";
+        EXPECT_EQ(ClientSize(m_host), step.panel);
+        HWND video = VideoWindow();
+        EXPECT_TRUE(WaitUntil([&] { return WindowSize(video) == step.panel; }, 5000)) << "video window";
+        ExpectVideoFillsThePanel(video);
+        if (step.onScreen) ExpectHalves(Tint::Reddish, Tint::Bluish, step.screenshot);
+    }
+    EXPECT_TRUE(m_app.Quit());
+}
+
+}  // namespace
