@@ -272,6 +272,15 @@ BOOL COutputQueue::IsIdle() {
     return m_queue.empty() && m_batch.empty() && !m_bDelivering;
 }
 
+LONG COutputQueue::QueuedSamples() {
+    CAutoLock lock(&m_cs);
+    LONG count = static_cast<LONG>(m_batch.size());
+    for (const Item& item : m_queue) {
+        if (item.kind == Kind::Sample) ++count;
+    }
+    return count;
+}
+
 void COutputQueue::SetPopEvent(HANDLE hEvent) {
     CAutoLock lock(&m_cs);
     m_hPopEvent = hEvent;

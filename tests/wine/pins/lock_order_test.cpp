@@ -1,7 +1,8 @@
 // Stop against the inputs' streaming calls. A refused format change makes the base input pin end
 // the stream from inside Receive, with the receive lock held; Stop holds the filter lock while it
 // waits for the receive lock. The first test forces exactly that overlap; the second lets segments
-// race with runs and stops, which free the output queues the segments go to.
+// race with runs and stops, which free the output queues the segments go to. The last one holds the
+// output queue against a downstream that needs one more buffer of the capture filter's allocator.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -145,6 +146,42 @@ TEST(LockOrder, SegmentsAndEndsOfStreamWhileTheGraphRunsAndStops) {
     done = true;
     for (std::thread& caller : callers) caller.join();
     EXPECT_GT(calls.load(), 0);
+}
+
+// A late downstream that copies each frame into the capture filter's allocator before it lets the
+// frame go, as Wine's Smart Tee does. The frames waiting in the output queue must leave it a buffer to
+// copy into: a queue holding every buffer deadlocked the tee (stacks of a hung tape pairing test: the
+// tee in its copy's GetBuffer, a streaming thread in the frame's GetBuffer under the receive lock, the
+// graph's Stop behind the tee's lock). The stream goes on, dropping frames, while the sink is late.
+TEST(LockOrder, ALateDownstreamCopyingIntoTheAllocatorAlwaysFindsABuffer) {
+    CHandleOwner gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    struct OpenAtEnd {
+        HANDLE gate;
+        ~OpenAtEnd() { SetEvent(gate); }
+    };
+    RecordingSinkConfig sink;
+    sink.receiveGate = gate.Get();
+    sink.copyIntoAllocator = true;
+    StereoGraph g(StereoGraphConfig{}, {}, {}, sink);
+    OpenAtEnd openAtEnd{gate.Get()};
+    ASSERT_EQ(g.Build(), S_OK);
+    ASSERT_EQ(g.Run(), S_OK);
+
+    // More frames than the allocator has buffers (six), while the sink holds the first.
+    CHandleOwner pushed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ::testing::AssertionResult pushes = ::testing::AssertionSuccess();
+    std::thread streaming([&] {
+        pushes = g.PushPairs(8);
+        SetEvent(pushed.Get());
+    });
+    EXPECT_EQ(WaitForSingleObject(pushed.Get(), 20000), WAIT_OBJECT_0)
+        << "the stream waited for buffers that only the late downstream's copy could free";
+    EXPECT_GT(g.tw.Property(TWProperty_FramesDropped1), 0) << "frames the late downstream could not take are dropped";
+    SetEvent(gate.Get());
+    streaming.join();
+    EXPECT_TRUE(pushes);
+    EXPECT_TRUE(g.sinks[0]->WaitForSamples(3, 5000));
+    EXPECT_EQ(g.sinks[0]->StarvedCopies(), 0) << "the copying downstream found no free buffer";
 }
 
 }  // namespace
