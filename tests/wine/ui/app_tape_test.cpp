@@ -7,7 +7,10 @@
 #include <edevdefs.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,43 @@ std::string ModesText(const Modes& modes) {
     std::string text;
     for (long mode : modes) text += (text.empty() ? "" : " ") + std::to_string(mode);
     return "{" + text + "}";
+}
+
+// Every thread's stack of the process as Wine's debugger prints them, for the failure message of a
+// program that stopped answering (a deadlock shows there); empty when the debugger could not be run.
+std::string ThreadStacks(DWORD process, const std::wstring& folder) {
+    const std::wstring path = folder + L"stacks.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return "";
+    STARTUPINFOW startup{sizeof startup};
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = out;
+    std::wstring commandLine = L"winedbg --command \"bt all\" " + std::to_wstring(process);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        WaitForSingleObject(info.hProcess, 60000);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseHandle(out);
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        fclose(file);
+    }
+    // The debugger goes through every process: keep the blocks of this one's threads.
+    char header[32];
+    snprintf(header, sizeof header, " in process %04lx ", static_cast<unsigned long>(process));
+    std::string stacks;
+    for (size_t at = text.find("Backtracing for thread"); at != std::string::npos;) {
+        const size_t next = text.find("Backtracing for thread", at + 1);
+        const std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (block.substr(0, block.find('\n')).find(header) != std::string::npos) stacks += block;
+        at = next;
+    }
+    return stacks;
 }
 
 class AppTape : public ::testing::Test {
@@ -121,9 +161,11 @@ protected:
     }
     // The menu command, carried out: sent rather than posted, so the tapes have had their modes when
     // it returns. False when the program did not answer in time (a message box up, or a hang).
+    // Command 0 is no command: answered once the program has done what it was doing.
     bool SendCommand(int command) const {
         DWORD_PTR result = 0;
-        return SendMessageTimeoutW(m_app.MainWindow(), WM_COMMAND, command, 0, SMTO_NORMAL, 15000, &result) != 0;
+        return SendMessageTimeoutW(m_app.MainWindow(), command ? WM_COMMAND : WM_NULL, command, 0, SMTO_NORMAL, 15000,
+                                   &result) != 0;
     }
     // Waits for the preview; a box instead of it is a failure with the box's text.
     bool WaitForPreview() {
@@ -163,32 +205,63 @@ protected:
         for (int deck : {0, 1}) {
             EXPECT_EQ(DeckModes(deck), Modes{ED_MODE_PLAY}) << NarrowText(twdev::kDecks[deck].instance);
             EXPECT_EQ(DeckState(deck), L"Run");
+            m_sent[deck] = DeckModes(deck);
         }
     }
     // Carries out the steps in order; each gives both tapes exactly its modes, the deck filters end in
     // its state, and the status text stays that of the preview.
     void Perform(const std::vector<Step>& steps) {
-        Modes sent[2] = {DeckModes(0), DeckModes(1)};
         for (const Step& step : steps) {
-            ASSERT_TRUE(SendCommand(step.command)) << step.name << ": the program did not answer";
-            for (int deck : {0, 1}) {
-                const Modes all = DeckModes(deck);
-                const Modes added(all.begin() + std::min(sent[deck].size(), all.size()), all.end());
-                EXPECT_EQ(added, step.modes) << step.name << " on " << NarrowText(twdev::kDecks[deck].instance)
-                                             << ": got " << ModesText(added) << ", expected " << ModesText(step.modes);
-                sent[deck] = all;
-                EXPECT_EQ(DeckState(deck), step.graphState) << step.name << ": the state of the graph";
-            }
-            EXPECT_EQ(m_app.StatusText(), m_status) << step.name;
-            EXPECT_TRUE(m_app.ToolButtonEnabled(cmdFastForward)) << step.name;
+            Check(step.name, [&] { return SendCommand(step.command); }, step.modes, step.graphState);
+            if (HasFatalFailure()) return;
         }
         EXPECT_EQ(m_app.FindWindowOfClass(L"#32770"), nullptr) << "no message box";
+    }
+    // The same for a shortcut: the keys go in as keyboard input to the main window, made the
+    // foreground window first; the tapes have their modes once the program is idle again.
+    void Press(const char* name, std::initializer_list<WORD> keys, const Modes& modes) {
+        Check(
+            name,
+            [&] {
+                HWND main = m_app.MainWindow();
+                SetForegroundWindow(main);
+                if (!WaitUntil([&] { return GetForegroundWindow() == main; }, 5000)) return false;
+                std::vector<INPUT> input;
+                for (WORD key : keys) input.push_back(KeyInput(key, 0));
+                for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) input.push_back(KeyInput(*key, KEYEVENTF_KEYUP));
+                if (SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT)) != input.size()) return false;
+                WaitUntil([&] { return DeckModes(0).size() >= m_sent[0].size() + modes.size(); }, 5000);
+                return SendCommand(0);  // answered once the key's command has run
+            },
+            modes, L"Run");
+    }
+    static INPUT KeyInput(WORD key, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = flags;
+        return input;
+    }
+    // Acts, then compares the modes both tapes were given since the last step with `modes`.
+    void Check(const char* name, const std::function<bool()>& act, const Modes& modes, const wchar_t* graphState) {
+        ASSERT_TRUE(act()) << name << ": the program did not answer; its threads:\n" << ThreadStacks(m_app.Id(), m_folder);
+        for (int deck : {0, 1}) {
+            const Modes all = DeckModes(deck);
+            const Modes added(all.begin() + std::min(m_sent[deck].size(), all.size()), all.end());
+            EXPECT_EQ(added, modes) << name << " on " << NarrowText(twdev::kDecks[deck].instance) << ": got "
+                                    << ModesText(added) << ", expected " << ModesText(modes);
+            m_sent[deck] = all;
+            EXPECT_EQ(DeckState(deck), graphState) << name << ": the state of the graph";
+        }
+        EXPECT_EQ(m_app.StatusText(), m_status) << name;
+        EXPECT_TRUE(m_app.ToolButtonEnabled(cmdFastForward)) << name;
     }
 
     AppProcess m_app;
     std::wstring m_folder;
     std::wstring m_logFile;
     std::wstring m_status;
+    Modes m_sent[2];  // the modes each tape had been given at the end of the last step
     bool m_wasRegistered = false;
 };
 
@@ -228,6 +301,17 @@ TEST_F(AppTape, ATapeThatRefusesItsModesFallsBackToTheGraphAndThePlainWinding) {
         {"Rewind while winding", cmdRewind, {kPlayFastestReverse, ED_MODE_REW}},
         {"Stop", cmdStop, {ED_MODE_STOP}},
     });
+    EXPECT_TRUE(m_app.Quit());
+}
+
+TEST_F(AppTape, ShortcutKeysDriveTheTapes) {
+    StartOnTheDecks();
+    if (HasFatalFailure()) return;
+    Press("Ctrl+B", {VK_CONTROL, 'B'}, {ED_MODE_FREEZE});
+    Press("Ctrl+P", {VK_CONTROL, 'P'}, {ED_MODE_PLAY});
+    Press("F12", {VK_F12}, {kPlayFastestForward});
+    Press("Ctrl+S", {VK_CONTROL, 'S'}, {ED_MODE_STOP});
+    Press("F11", {VK_F11}, {ED_MODE_REW});
     EXPECT_TRUE(m_app.Quit());
 }
 
