@@ -310,7 +310,7 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
         EXPECT_NE(std::find(devices.begin(), devices.end(), camera), devices.end()) << Lines(devices);
     EXPECT_EQ(std::find(devices.begin(), devices.end(), L"Twinloom"), devices.end()) << Lines(devices);
     EXPECT_FALSE(IsWindowEnabled(ControlOf(wizard, idWizardBackButton)));
-    Screenshot(wizard, L"wizard_page1_devices");
+    Screenshot(wizard, L"app_wizard_page1_devices");
     ChooseCameras(wizard);
     if (HasFatalFailure()) return;
 
@@ -330,7 +330,7 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     EXPECT_EQ(SelectedRow(list), 0);
     ChooseFormat(wizard, L"YUY2, 640 x 480 pixels, 16 bits per pixel");
     if (HasFatalFailure()) return;
-    Screenshot(wizard, L"wizard_page2_formats");
+    Screenshot(wizard, L"app_wizard_page2_formats");
 
     // The left camera alone in the chosen format, in a window of its own.
     ASSERT_TRUE(Press(ControlOf(wizard, idWizardTestLeftButton)));
@@ -348,7 +348,7 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     EXPECT_TRUE((border == 0 || border == 2) && client.bottom - 480 == border)
         << "client " << client.right << " x " << client.bottom << " for a picture of 640 x 480";
     EXPECT_EQ(GetWindow(test, GW_OWNER), m_app.MainWindow());
-    Screenshot(test, L"wizard_test_left_device");
+    Screenshot(test, L"app_wizard_test_left_device");
     // Closed by the user; the right camera's window stays open until the wizard leaves the page.
     PostMessageW(test, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(test); })) << "the test window does not close";
@@ -381,14 +381,14 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
         EXPECT_TRUE(IsWindowVisible(rate)) << "the wizard left the page on \"" << NarrowText(invalid) << "\"";
     }
     SendMessageW(rate, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"25"));
-    Screenshot(wizard, L"wizard_page3_framerate");
+    Screenshot(wizard, L"app_wizard_page3_framerate");
     ASSERT_TRUE(Press(next));
 
     // Page 4: the options, "Ignore timestamps" checked; Finish.
     ASSERT_TRUE(WaitUntil([&] { return TextOf(next) == L"&Finish"; })) << "no options page";
     EXPECT_EQ(m_app.FindWindowOfClass(L"#32770"), nullptr) << "a box for the valid rate 25";
     EXPECT_TRUE(Checked(AppProcess::FindChild(wizard, L"Button", L"Ignore timestamps")));
-    Screenshot(wizard, L"wizard_page4_options");
+    Screenshot(wizard, L"app_wizard_page4_options");
     ASSERT_TRUE(Press(next));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(wizard) || !IsWindowVisible(wizard); })) << "no end on Finish";
     EXPECT_TRUE(IsWindowEnabled(m_app.MainWindow()));
@@ -409,7 +409,7 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
         {TWRegFlipRightHorizontally, 0}, {TWRegFlipRightVertically, 1}};
     for (const auto& [name, value] : flags) EXPECT_EQ(ReadNumber(name), value) << NarrowText(name);
     EXPECT_FALSE(ReadNumber(TWRegGamma)) << "the wizard saves no processing values";
-    Screenshot(m_app.MainWindow(), L"main_window_after_wizard");
+    Screenshot(m_app.MainWindow(), L"app_wizard_main_window");
 
     // The wizard from the menu while the device is loaded: finished, the device is loaded anew with
     // the new format.
@@ -428,7 +428,18 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     EXPECT_EQ(ReadFramerate(), int64_t{0}) << "the default frame rate";
     EXPECT_EQ(ReadNumber(TWRegFlipLeftHorizontally), 0u);
     EXPECT_EQ(ReadNumber(TWRegDriverLoaded), 1u);
-    EXPECT_TRUE(m_app.Quit());
+    ASSERT_TRUE(m_app.Quit());
+
+    // The capture device, freed at exit, adds its processing values: from now on the key counts as
+    // configured, and the next start loads the device without a wizard.
+    EXPECT_EQ(ReadNumber(TWRegDriverLoaded), 0u);
+    EXPECT_TRUE(ReadNumber(TWRegGamma)) << "no processing values after the first run";
+    AppProcess again;
+    ASSERT_TRUE(again.Start(m_folder));
+    ASSERT_NE(again.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
+    EXPECT_TRUE(again.WaitForStatus(L"320 x 240, YUY2 (YUV 4:2:2)", 30000)) << NarrowText(again.StatusText());
+    EXPECT_EQ(again.FindWindowOfClass(TW_CLASS_CONFIG_WIZARD_FORM), nullptr) << "a wizard though configured";
+    EXPECT_TRUE(again.Quit());
 }
 
 TEST_F(AppWizard, CancelLeavesTheKeyAsItWasAndFinishInstallsTheDevice) {
