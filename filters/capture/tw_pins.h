@@ -87,7 +87,7 @@ class CTWOutputPin : public CBaseOutputPin,
   HRESULT GetMediaType(int position, CMediaType* type) override;
 
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  // Takes over the caller's reference to the sample.
+  // Takes over the caller's reference to the sample; drops it while the queue is full.
   HRESULT Deliver(IMediaSample* sample) override;
   HRESULT DeliverEndOfStream() override;
   HRESULT DeliverBeginFlush() override;
@@ -118,6 +118,9 @@ class CTWOutputPin : public CBaseOutputPin,
   IMemAllocator* Allocator() const { return m_pAllocator; }
 
  private:
+  // The queue holds as many frames as it may without taking a buffer a downstream copy needs.
+  bool QueueIsFull();
+
   CTW* m_tw;
   const int m_index;
   ComPtr<IUnknown> m_seekingPassThru;
