@@ -219,21 +219,10 @@ void FrameCycle::PrepareOutputSample(int index, IMediaSample* input) {
 
 HRESULT FrameCycle::DeliverOutputFrame() {
   const int count = m_filter.OutputCount();
-  bool dropped[2] = {false, false};
   for (int i = 0; i < count; ++i) {
     IMediaSample* sample = m_heldOutputSamples[i];
     m_heldOutputSamples[i] = nullptr;
-    // The reference goes with it. A frame the output queue cannot hold is lost to the eyes it carries.
-    if (sample && m_filter.OutputPin(i)->DeliverFrame(sample) == S_FALSE) {
-      if (m_frameLayout == TWLayout_DualStream) {
-        dropped[i] = true;
-      } else {
-        dropped[0] = dropped[1] = true;
-      }
-    }
-  }
-  for (int side = 0; side < 2; ++side) {
-    if (dropped[side]) ++m_statistics.framesDropped[side];
+    if (sample) m_filter.OutputPin(i)->Deliver(sample);  // the reference goes with it
   }
   ++m_statistics.framesProcessed;
   m_outputBuffersTaken = false;

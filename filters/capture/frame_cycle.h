@@ -24,8 +24,7 @@
 
 class CTW;
 
-// Counters of the configuration interface's statistics. A side's dropped frames include the frames
-// an output could not queue for a late downstream (CTWOutputPin::DeliverFrame), for each eye they carry.
+// Counters of the configuration interface's statistics.
 struct FrameStatistics {
   std::atomic<LONG> framesProcessed{0};
   std::atomic<LONG> framesDropped[2] = {};

@@ -2,8 +2,6 @@
 #include "filters/capture/tw_filter.h"
 #include "filters/capture/tw_pins.h"
 
-#include <algorithm>
-
 #include <ks.h>
 #include <ksmedia.h>
 #include "filters/capture/user_messages.h"
@@ -119,9 +117,11 @@ HRESULT CTWOutputPin::BreakConnect() {
 HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   if (!allocator || !request) return E_POINTER;
   // Each eye is written straight into the frame's buffer. Wine's Smart Tee copies each frame for both
-  // of its outputs into buffers of this allocator, holding the frame it copies, and a renderer behind
-  // it keeps its last frame; the output queue holds at most what these leave (DeliverFrame), so that
-  // the tee always finds a buffer to copy into. Six buffers let two frames wait in the queue.
+  // of its outputs into buffers of this allocator, holding the frame it copies: a renderer behind it
+  // keeps its last frame and the output queue holds what the tee has not taken yet. When the queue holds
+  // every free buffer, the tee waits for one that only it can free; six buffers leave the tee about a
+  // quarter of a second at 25 frames a second before that happens, and Deliver keeps the queue
+  // shorter than that.
   request->cBuffers = 6;
   // Other formats keep the requested size; a picture past 32 bits of bytes cannot be held.
   if (VideoBitmapHeader(&m_mt)) {
@@ -145,17 +145,9 @@ HRESULT CTWOutputPin::Active() {
         GetConnected(), &hr, FALSE, TRUE, 1, FALSE, DEFAULTCACHE, THREAD_PRIORITY_NORMAL, false));
     if (!queue) return E_OUTOFMEMORY;
     if (FAILED(hr)) return hr;
-    queue->SetPopEvent(m_queueTook);
     m_queue = std::move(queue);
+    m_queue->SetPopEvent(m_queuePopped);
   }
-  // Of the buffers, the queue leaves free: the frame in progress, the frame the downstream is
-  // taking, the copy it makes of that frame and one frame it may keep (a renderer's last picture).
-  constexpr LONG kBuffersOutsideTheQueue = 4;
-  ALLOCATOR_PROPERTIES properties = {};
-  LONG limit = 1;
-  if (m_pAllocator && SUCCEEDED(m_pAllocator->GetProperties(&properties)))
-    limit = std::max<LONG>(1, properties.cBuffers - kBuffersOutsideTheQueue);
-  m_queuedFramesLimit = limit;
   return S_OK;
 }
 
@@ -168,26 +160,30 @@ HRESULT CTWOutputPin::Inactive() {
 
 HRESULT CTWOutputPin::Deliver(IMediaSample* sample) {
   if (!sample) return E_POINTER;
-  if (CheckStreamState(sample) == STREAM_DISCARDING || !m_queue) {
+  if (CheckStreamState(sample) == STREAM_DISCARDING || !m_queue || !WaitForQueueRoom()) {
     sample->Release();
     return S_OK;
   }
   return m_queue->Receive(sample);
 }
 
-HRESULT CTWOutputPin::DeliverFrame(IMediaSample* sample) {
-  if (!sample) return E_POINTER;
-  // Under the receive lock, on a streaming thread: the wait is bounded, a live stream goes on.
-  const DWORD since = GetTickCount();
-  while (m_queue && m_queue->QueuedSamples() >= m_queuedFramesLimit) {
-    const DWORD waited = GetTickCount() - since;
-    if (waited >= kLateDownstreamMs) {
-      sample->Release();
-      return S_FALSE;
-    }
-    m_queueTook.Wait(kLateDownstreamMs - waited);
+bool CTWOutputPin::WaitForQueueRoom() {
+  // A downstream filter that copies each frame into a buffer of this pin's allocator (Wine's Smart
+  // Tee does), a renderer that keeps its last frame and the frame being composed take four buffers.
+  // A queue that held the rest would leave the copy waiting for a buffer only the copy can free: the
+  // streaming, then the next state change of the graph, would hang. So the pairing waits here for the
+  // queue to pass a frame on; a queue that does not move for a second drops the frame instead, so a
+  // stopping graph never waits on it.
+  ALLOCATOR_PROPERTIES properties = {};
+  if (!m_pAllocator || FAILED(m_pAllocator->GetProperties(&properties))) return true;
+  const LONG room = properties.cBuffers > 5 ? properties.cBuffers - 4 : 1;
+  const DWORD start = GetTickCount();
+  while (m_queue->WaitingSamples() >= room) {
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= 1000) return false;
+    m_queuePopped.Wait(1000 - waited);
   }
-  return Deliver(sample);
+  return true;
 }
 
 HRESULT CTWOutputPin::DeliverEndOfStream() {
@@ -204,7 +200,6 @@ HRESULT CTWOutputPin::DeliverBeginFlush() {
   Flushing(TRUE);
   if (!m_queue) return CBaseOutputPin::DeliverBeginFlush();
   m_queue->BeginFlush();
-  m_queueTook.Set();  // the queue is empty now
   return S_OK;
 }
 

@@ -87,14 +87,8 @@ class CTWOutputPin : public CBaseOutputPin,
   HRESULT GetMediaType(int position, CMediaType* type) override;
 
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  // Takes over the caller's reference to the sample.
+  // Takes over the caller's reference to the sample; waits while the queue is full.
   HRESULT Deliver(IMediaSample* sample) override;
-  // A frame of this pin's allocator, queued like Deliver once the queue holds fewer frames than the
-  // allocator can spare; a downstream that takes none for kLateDownstreamMs loses it (S_FALSE, the
-  // sample released). A downstream that copies into this allocator (Wine's Smart Tee) needs a free
-  // buffer to take a frame off the queue: a queue holding every buffer would wait for it for ever.
-  HRESULT DeliverFrame(IMediaSample* sample);
-  static constexpr DWORD kLateDownstreamMs = 1000;
   HRESULT DeliverEndOfStream() override;
   HRESULT DeliverBeginFlush() override;
   HRESULT DeliverEndFlush() override;
@@ -124,12 +118,13 @@ class CTWOutputPin : public CBaseOutputPin,
   IMemAllocator* Allocator() const { return m_pAllocator; }
 
  private:
+  // Waits until the queue holds fewer frames than would take a buffer a downstream copy needs; false
+  // when it did not drain within a second (the frame is dropped then).
+  bool WaitForQueueRoom();
+
   CTW* m_tw;
   const int m_index;
   ComPtr<IUnknown> m_seekingPassThru;
   std::unique_ptr<COutputQueue> m_queue;
-  // Frames the queue may hold; fixed at Active from the allocator's buffer count.
-  std::atomic<LONG> m_queuedFramesLimit{1};
-  // Set by the queue's thread whenever it takes an item, and by a flush.
-  CAMEvent m_queueTook;
+  CAMEvent m_queuePopped;  // set by the queue's thread whenever it takes an entry
 };
