@@ -107,7 +107,13 @@ struct RegisteredGraph {
     HRESULT result = S_OK;
 };
 
-std::vector<RegisteredGraph> GraphsInRunningObjectTable() {
+// The graphs that process registered ("... pid " and its id as eight upper-case hexadecimal digits).
+// Only those are asked for their filters: an entry left by another program may lead to a process that
+// no longer answers.
+std::vector<RegisteredGraph> GraphsOfProcess(DWORD process) {
+    wchar_t suffixText[32];
+    swprintf(suffixText, 32, L" pid %08X", static_cast<unsigned>(process));
+    const std::wstring suffix = suffixText;
     std::vector<RegisteredGraph> graphs;
     ComPtr<IRunningObjectTable> table;
     ComPtr<IEnumMoniker> monikers;
@@ -123,7 +129,9 @@ std::vector<RegisteredGraph> GraphsInRunningObjectTable() {
         RegisteredGraph graph;
         graph.name = name;
         CoTaskMemFree(name);
-        if (graph.name.rfind(L"!FilterGraph ", 0) != 0) continue;
+        if (graph.name.rfind(L"!FilterGraph ", 0) != 0 || graph.name.size() < suffix.size() ||
+            graph.name.compare(graph.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
         ComPtr<IUnknown> object;
         ComPtr<IFilterGraph> filterGraph;
         ComPtr<IEnumFilters> filters;
@@ -142,19 +150,6 @@ std::vector<RegisteredGraph> GraphsInRunningObjectTable() {
         graphs.push_back(std::move(graph));
     }
     return graphs;
-}
-
-// The entries of that process ("... pid " and its id as eight upper-case hexadecimal digits).
-std::vector<RegisteredGraph> GraphsOfProcess(DWORD process) {
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L" pid %08X", static_cast<unsigned>(process));
-    std::vector<RegisteredGraph> found;
-    for (auto& graph : GraphsInRunningObjectTable()) {
-        if (graph.name.size() >= wcslen(suffix) &&
-            graph.name.compare(graph.name.size() - wcslen(suffix), std::wstring::npos, suffix) == 0)
-            found.push_back(std::move(graph));
-    }
-    return found;
 }
 
 // "!FilterGraph " + eight upper-case hexadecimal digits + " pid " + eight more.
@@ -414,10 +409,10 @@ TEST_F(AppFilters, DeveloperModeRegistersTheGraphInTheRunningObjectTableFromTheN
 
     // Unload takes the entry out; Load puts a new graph in.
     again.Command(cmdUnload);
-    ASSERT_TRUE(again.WaitForStatus(L"Driver not loaded"));
+    ASSERT_TRUE(again.WaitForStatus(L"Driver not loaded")) << "status " << NarrowText(again.StatusText());
     EXPECT_TRUE(GraphsOfProcess(again.Id()).empty()) << "the freed graph's entry is revoked";
     again.Command(cmdLoad);
-    ASSERT_TRUE(again.WaitForStatus(kPreviewStatus)) << NarrowText(again.StatusText());
+    ASSERT_TRUE(again.WaitForStatus(kPreviewStatus)) << "status " << NarrowText(again.StatusText());
     graphs = GraphsOfProcess(again.Id());
     ASSERT_EQ(graphs.size(), 1u);
     EXPECT_EQ(graphs[0].result, S_OK);

@@ -172,10 +172,15 @@ protected:
         }
         bool ready = WaitUntil(
             [&] {
-                std::wstring status = m_app.StatusText();
+                if (m_app.WaitForExit(0)) return true;
+                std::wstring status = m_app.MainWindow() ? m_app.StatusText() : L"";
                 return m_app.FindWindowOfClass(L"#32770") || (!status.empty() && status.rfind(L"Driver not", 0) != 0);
             },
             30000);
+        if (m_app.WaitForExit(0)) {
+            ADD_FAILURE() << "the program ended with code " << m_app.ExitCode();
+            return false;
+        }
         if (auto box = m_app.WaitForMessageBox(200)) {
             std::wstring text = box->text;
             m_app.Answer(*box, IDOK);
@@ -196,21 +201,31 @@ protected:
         return panel && GetParent(panel) == m_host ? GetWindow(panel, GW_CHILD) : nullptr;
     }
 
-    // The video fills the main window's panel: checks the size the program gave the renderer's window,
-    // then puts it where the program asked, at the panel's origin. Wine 8's video window mixes screen
-    // and owner coordinates when the program sets its left and top (seen: the window at the owner's
-    // screen x, or y, inside the owner); the program sets 0 and 0 on every resize of the panel.
+    // The video fills the main window's panel: the size the program gave the renderer's window.
     void ExpectVideoFillsThePanel(HWND video) {
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(WindowSize(video), ClientSize(m_host));
-        SetWindowPos(video, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // Puts the renderer's window where the program asked for it, at the panel's origin. Wine 8's video
+    // window mixes screen and owner coordinates when the program sets its left and top (seen: the
+    // window at the owner's screen x, or y, inside the owner). The program sets 0 and 0 on each resize of
+    // the panel, more than once for one zoom, so this is done again while the picture is awaited.
+    static void PlaceAtPanelOrigin(HWND video) {
+        RECT r;
+        if (!GetWindowRect(video, &r)) return;
+        POINT topLeft{r.left, r.top};
+        ScreenToClient(GetParent(video), &topLeft);
+        if (topLeft.x != 0 || topLeft.y != 0)
+            SetWindowPos(video, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     // Waits until the panel shows the two eyes' pictures as expected (the first frames take a moment).
-    void ExpectHalves(Tint left, Tint right, const wchar_t* screenshot) {
+    void ExpectHalves(HWND video, Tint left, Tint right, const wchar_t* screenshot) {
         Tint seenLeft = Tint::Other, seenRight = Tint::Other;
         bool shown = WaitUntil(
             [&] {
+                PlaceAtPanelOrigin(video);
                 ScreenPixels pixels(m_host);
                 seenLeft = pixels.LeftHalf();
                 seenRight = pixels.RightHalf();
@@ -242,8 +257,9 @@ TEST_P(AppPictureLayout, EachEyeFillsItsHalf) {
     PutText(TWRegistryKey, TWRegLayout, c.layout);
     ASSERT_TRUE(StartPreview());
     HWND video = VideoWindow();
+    ASSERT_NE(video, nullptr) << "no video window in the main window's panel";
     ExpectVideoFillsThePanel(video);
-    ExpectHalves(c.left, c.right, c.screenshot);
+    ExpectHalves(video, c.left, c.right, c.screenshot);
     EXPECT_TRUE(m_app.Quit());
 }
 
@@ -284,7 +300,7 @@ TEST_F(AppPicture, FitsTheScreenAtTheStartAndZooms) {
         HWND video = VideoWindow();
         EXPECT_TRUE(WaitUntil([&] { return WindowSize(video) == step.panel; }, 5000)) << "video window";
         ExpectVideoFillsThePanel(video);
-        if (step.onScreen) ExpectHalves(Tint::Reddish, Tint::Bluish, step.screenshot);
+        if (step.onScreen) ExpectHalves(video, Tint::Reddish, Tint::Bluish, step.screenshot);
     }
     EXPECT_TRUE(m_app.Quit());
 }

@@ -214,10 +214,18 @@ std::wstring AppProcess::StatusText() const {
     const SIZE_T size = 1024 * sizeof(wchar_t);
     void* remote = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
     std::wstring text;
-    if (remote) {
+    // A program that hangs gives no text, and the test goes on to fail instead of waiting forever (the
+    // buffer then stays: the program may still write into it).
+    auto ask = [&](WPARAM part, DWORD_PTR& got) {
+        return SendMessageTimeoutW(status, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000,
+                                   &got) != 0;
+    };
+    DWORD_PTR got = 0;
+    if (remote && !ask(SB_SIMPLEID, got)) {
+        text = L"<no answer>";
+    } else if (remote) {
         // A simple-mode status bar keeps its text in the simple part.
-        LRESULT got = SendMessageW(status, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(remote));
-        if (LOWORD(got) == 0) SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote));
+        if (LOWORD(got) == 0) ask(0, got);
         std::vector<wchar_t> buffer(1024, 0);
         SIZE_T read = 0;
         ReadProcessMemory(process, remote, buffer.data(), size - sizeof(wchar_t), &read);
@@ -236,7 +244,10 @@ bool AppProcess::ToolButtonEnabled(int command) const {
     HWND main = MainWindow();
     HWND toolBar = nullptr;
     EnumChildWindows(main, FindToolBar, reinterpret_cast<LPARAM>(&toolBar));
-    return toolBar && SendMessageW(toolBar, TB_ISBUTTONENABLED, command, 0) != 0;
+    DWORD_PTR enabled = 0;
+    return toolBar &&
+           SendMessageTimeoutW(toolBar, TB_ISBUTTONENABLED, command, 0, SMTO_NORMAL, 5000, &enabled) != 0 &&
+           enabled != 0;
 }
 
 namespace {
