@@ -272,6 +272,13 @@ BOOL COutputQueue::IsIdle() {
     return m_queue.empty() && m_batch.empty() && !m_bDelivering;
 }
 
+LONG COutputQueue::WaitingSamples() {
+    CAutoLock lock(&m_cs);
+    LONG count = static_cast<LONG>(m_batch.size());
+    for (const Item& item : m_queue) count += item.kind == Kind::Sample ? 1 : 0;
+    return count;
+}
+
 void COutputQueue::SetPopEvent(HANDLE hEvent) {
     CAutoLock lock(&m_cs);
     m_hPopEvent = hEvent;

@@ -41,6 +41,8 @@ public:
     // Clears the error state once everything queued before has been handled.
     void Reset();
     BOOL IsIdle();
+    // Samples handed to the queue that its thread has not yet passed downstream.
+    LONG WaitingSamples();
     // Signalled each time the thread takes an item off the queue.
     void SetPopEvent(HANDLE hEvent);
 

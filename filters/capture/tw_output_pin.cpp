@@ -120,7 +120,8 @@ HRESULT CTWOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
   // of its outputs into buffers of this allocator, holding the frame it copies: a renderer behind it
   // keeps its last frame and the output queue holds what the tee has not taken yet. When the queue holds
   // every free buffer, the tee waits for one that only it can free; six buffers leave the tee about a
-  // quarter of a second at 25 frames a second before that happens.
+  // quarter of a second at 25 frames a second before that happens, and Deliver keeps the queue
+  // shorter than that.
   request->cBuffers = 6;
   // Other formats keep the requested size; a picture past 32 bits of bytes cannot be held.
   if (VideoBitmapHeader(&m_mt)) {
@@ -145,6 +146,7 @@ HRESULT CTWOutputPin::Active() {
     if (!queue) return E_OUTOFMEMORY;
     if (FAILED(hr)) return hr;
     m_queue = std::move(queue);
+    m_queue->SetPopEvent(m_queuePopped);
   }
   return S_OK;
 }
@@ -158,11 +160,30 @@ HRESULT CTWOutputPin::Inactive() {
 
 HRESULT CTWOutputPin::Deliver(IMediaSample* sample) {
   if (!sample) return E_POINTER;
-  if (CheckStreamState(sample) == STREAM_DISCARDING || !m_queue) {
+  if (CheckStreamState(sample) == STREAM_DISCARDING || !m_queue || !WaitForQueueRoom()) {
     sample->Release();
     return S_OK;
   }
   return m_queue->Receive(sample);
+}
+
+bool CTWOutputPin::WaitForQueueRoom() {
+  // A downstream filter that copies each frame into a buffer of this pin's allocator (Wine's Smart
+  // Tee does), a renderer that keeps its last frame and the frame being composed take four buffers.
+  // A queue that held the rest would leave the copy waiting for a buffer only the copy can free: the
+  // streaming, then the next state change of the graph, would hang. So the pairing waits here for the
+  // queue to pass a frame on; a queue that does not move for a second drops the frame instead, so a
+  // stopping graph never waits on it.
+  ALLOCATOR_PROPERTIES properties = {};
+  if (!m_pAllocator || FAILED(m_pAllocator->GetProperties(&properties))) return true;
+  const LONG room = properties.cBuffers > 5 ? properties.cBuffers - 4 : 1;
+  const DWORD start = GetTickCount();
+  while (m_queue->WaitingSamples() >= room) {
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= 1000) return false;
+    m_queuePopped.Wait(1000 - waited);
+  }
+  return true;
 }
 
 HRESULT CTWOutputPin::DeliverEndOfStream() {

@@ -87,7 +87,7 @@ class CTWOutputPin : public CBaseOutputPin,
   HRESULT GetMediaType(int position, CMediaType* type) override;
 
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-  // Takes over the caller's reference to the sample.
+  // Takes over the caller's reference to the sample; waits while the queue is full.
   HRESULT Deliver(IMediaSample* sample) override;
   HRESULT DeliverEndOfStream() override;
   HRESULT DeliverBeginFlush() override;
@@ -118,8 +118,13 @@ class CTWOutputPin : public CBaseOutputPin,
   IMemAllocator* Allocator() const { return m_pAllocator; }
 
  private:
+  // Waits until the queue holds fewer frames than would take a buffer a downstream copy needs; false
+  // when it did not drain within a second (the frame is dropped then).
+  bool WaitForQueueRoom();
+
   CTW* m_tw;
   const int m_index;
   ComPtr<IUnknown> m_seekingPassThru;
   std::unique_ptr<COutputQueue> m_queue;
+  CAMEvent m_queuePopped;  // set by the queue's thread whenever it takes an entry
 };

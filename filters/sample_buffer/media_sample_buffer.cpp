@@ -60,7 +60,23 @@ STDMETHODIMP CMSB::Pause() {
             PoolBufferCount(m_bufferBudget, m_input->CurrentType().lSampleSize, m_maxBuffers));
         if (FAILED(hr)) return hr;
     }
-    return CBaseFilter::Pause();
+    HRESULT hr = CBaseFilter::Pause();
+    if (SUCCEEDED(hr)) {
+        CAutoLock delivery(&m_deliveryLock);
+        m_deliveryOpen = true;
+    }
+    return hr;
+}
+
+STDMETHODIMP CMSB::Stop() {
+    // A downstream stopped before this filter (a multiplexer, a file writer) must not be handed a frame
+    // after its Stop: close delivery first, waiting for a delivery under way, then decommit. Not under the
+    // filter lock: the downstream's Receive may still ask this filter's pins something.
+    {
+        CAutoLock delivery(&m_deliveryLock);
+        m_deliveryOpen = false;
+    }
+    return CBaseFilter::Stop();
 }
 
 HRESULT CMSB::CreateStreamingObjects(int buffers) {
@@ -247,12 +263,12 @@ void CMSB::DeliveryThreadProc() {
             return;
         case MSBCommand_EndOfStream: {
             CAutoLock delivery(&m_deliveryLock);
-            if (m_queue->IsCurrent(command.generation)) m_output->DeliverEndOfStream();
+            if (MayDeliver(command)) m_output->DeliverEndOfStream();
             break;
         }
         case MSBCommand_NewSegment: {
             CAutoLock delivery(&m_deliveryLock);
-            if (m_queue->IsCurrent(command.generation)) {
+            if (MayDeliver(command)) {
                 m_output->DeliverNewSegment(command.segment.start, command.segment.stop, command.segment.rate);
             }
             break;
@@ -299,5 +315,5 @@ void CMSB::DeliverSample(MSBCommand& command) {
     if (FAILED(out->SetActualDataLength(command.sample.lActual))) return;
 
     CAutoLock delivery(&m_deliveryLock);
-    if (m_queue->IsCurrent(command.generation)) m_output->Deliver(out.Get());
+    if (MayDeliver(command)) m_output->Deliver(out.Get());
 }

@@ -75,6 +75,8 @@ public:
 
     // The first Pause with a connected input makes the queue, the pools and the thread.
     STDMETHODIMP Pause() override;
+    // Returns once a delivery under way has ended; stopped, the thread delivers nothing.
+    STDMETHODIMP Stop() override;
 
     // IMSBConfig
     STDMETHODIMP GetParameter(int code, int* value) override;
@@ -101,6 +103,8 @@ private:
     static DWORD WINAPI DeliveryThreadStart(LPVOID self);
     void DeliveryThreadProc();
     void DeliverSample(MSBCommand& command);
+    // Under the delivery lock: the command is still wanted downstream.
+    bool MayDeliver(const MSBCommand& command) { return m_deliveryOpen && m_queue->IsCurrent(command.generation); }
 
     CCritSec m_filterLock;
     CCritSec m_receiveLock;
@@ -113,6 +117,7 @@ private:
     CHandleOwner m_deliveryEvent;
     CHandleOwner m_thread;
     std::atomic<bool> m_endThread{false};  // set once, by the destructor; the thread then ends
+    bool m_deliveryOpen = false;  // paused or running; under the delivery lock
 
     LONG m_maxBuffers = 100;
     LONG m_bufferBudget = 100000000;

@@ -298,6 +298,30 @@ TEST(MSBStream, ReceptionWaitingForABufferGivesUpWhenAFlushBegins) {
     EXPECT_EQ(0, g.Param(MSBParam_DroppedSamples));
 }
 
+TEST(MSBStream, StopWaitsForTheDeliveryUnderWayAndDeliversNothingAfterIt) {
+    for (const Mode& mode : kModes) {
+        SCOPED_TRACE(mode.name);
+        // A slow downstream that keeps running: only the buffer is stopped, as when a graph stops its
+        // filters one by one and a multiplexer behind the buffer must not be handed a frame later.
+        RecordingSinkConfig slow = SinkFor(mode);
+        slow.receiveDelayMs = 300;
+        FilterGraph3 g(CLSID_MSB, SourceOf(kFrameType), slow);
+        ComPtr<IMSBConfig> config = MSBConfigOf(g.filter.Get());
+        ASSERT_EQ(S_OK, g.Connect());
+        ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(S_OK, g.source->Pin()->PushFrame());
+        // Frame 0 has been taken; frame 1 is then on its way into the sink's slow Receive.
+        ASSERT_TRUE(g.sink->WaitForSamples(1, 5000));
+
+        ASSERT_EQ(S_OK, g.filter->Stop());
+        const size_t seenAtStop = g.sink->SampleCount();
+        // Every command handled: what was still queued is given back without being delivered.
+        ASSERT_TRUE(WaitUntil([&] { return MSBParameter(config.Get(), MSBParam_BuffersInUse) == 0; }));
+        EXPECT_EQ(seenAtStop, g.sink->SampleCount()) << "a frame reached the downstream after Stop returned";
+        g.control->Stop();
+    }
+}
+
 TEST(MSBStream, ReleasingWithSamplesQueuedReturnsEveryBufferAndEndsTheThread) {
     auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(
         reinterpret_cast<void*>(GetProcAddress(TwLibrary(), "DllCanUnloadNow")));

@@ -1,7 +1,8 @@
 // Journey 7: the tape transport of the real Twinloom.exe on two virtual DV decks: the transport tool
-// buttons enabled, each transport command reaching both decks as its sequence of tape modes, and Stop
-// stopping only the tapes while the preview runs on. The decks live in the program's process; their
-// call log reaches the test through the file the fixture library also writes it to.
+// buttons enabled, each transport command and shortcut reaching both decks as its sequence of tape
+// modes, Stop stopping only the tapes while the preview runs on, and the graph's own Pause when the
+// tape refuses to freeze. The decks live in the program's process; their call log reaches the test
+// through the file the fixture library also writes it to, their scripts through the environment.
 #include <gtest/gtest.h>
 
 #include <edevdefs.h>
