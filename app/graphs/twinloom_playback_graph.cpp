@@ -14,7 +14,15 @@ std::wstring GetTwinloomColorspaceName(int colorspace) {
     }
 }
 
-TTwinloomPlaybackGraph::~TTwinloomPlaybackGraph() { ShutDown(); }
+TTwinloomPlaybackGraph::~TTwinloomPlaybackGraph() {
+    // A recording that ends with the graph (the program closes while it records) keeps what its buffers
+    // still hold, as Stop does: the stop of the teardown would discard it.
+    if (Recording) {
+        WaitUntilCommandsDone();
+        DrainRecording();
+    }
+    ShutDown();
+}
 
 void TTwinloomPlaybackGraph::Open(const std::wstring& name, bool usePrismat) {
     TCaptureDeviceList devices = EnumCaptureDevices();

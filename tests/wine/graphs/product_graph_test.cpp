@@ -2,6 +2,7 @@
 // back by the host's ffprobe.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app/graphs/twinloom_playback_graph.h"
@@ -179,6 +180,43 @@ TEST_F(ProductGraph, SlowDiskDropsAreCountedExactly) {
   EXPECT_EQ(probe.errors, "");
   EXPECT_EQ(probe.framesRead, graph.last.Captured - graph.last.Dropped)
       << "captured " << graph.last.Captured << ", dropped " << graph.last.Dropped;
+}
+
+// A graph that goes while it records (the program closes): the frames its buffers hold still reach the file.
+TEST_F(ProductGraph, AGraphDestroyedWhileRecordingWritesWhatItsBuffersHold) {
+  auto closing = std::make_unique<TTwinloomPlaybackGraph>();
+  closing->OnChooseEncoder = [this](ICaptureGraphBuilder2* b, ComPtr<IPin>& p, std::wstring& n) {
+    return Uncompressed(b, p, n);
+  };
+  // The disk takes half of the stream's 30 MB a second: the buffer fills, slowly enough not to drop.
+  RecordingFixtures::Get().SetWriteRate(15 * 1000 * 1000);
+  try {
+    closing->Open(L"Twinloom", false);
+    closing->SetVideoOwner(0, host.Handle());
+    ASSERT_TRUE(SUCCEEDED(closing->Run()));
+    closing->StartRecording();
+  } catch (const Exception& e) {
+    FAIL() << Narrow(e.Message());
+  }
+  ASSERT_TRUE(closing->Recording);
+  auto held = [&] {
+    int n = 0;
+    return closing->DiskBuffer && SUCCEEDED(closing->DiskBuffer->GetParameter(MSBParam_BuffersInUse, &n)) ? n : 0;
+  };
+  const bool filling = WaitServing([&] { return held() >= 8; }, 30000);
+  const int heldAtClose = held();
+  TRecordingStatistics s;
+  const bool counted = closing->GetStatistics(s);
+  if (!filling && closing->CaptureFilter) closing->CaptureFilter->Stop();  // a stalled tee: see TearDown
+  closing.reset();
+  RecordingFixtures::Get().SetWriteRate(0);
+  ASSERT_TRUE(filling) << "the buffer holds " << heldAtClose << " frames";
+  ASSERT_TRUE(counted);
+  AviProbe probe = ProbeWithHostFfprobe(file);
+  ASSERT_TRUE(probe.ran);
+  EXPECT_EQ(probe.errors, "");
+  EXPECT_GE(probe.framesRead, s.Captured - s.Dropped)
+      << "captured " << s.Captured << ", dropped " << s.Dropped << " with " << heldAtClose << " in the buffer before the graph went";
 }
 
 TEST_F(ProductGraph, CancelledChooserWritesNoFileAndReturnsToTheEarlierState) {
