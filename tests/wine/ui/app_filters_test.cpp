@@ -14,33 +14,14 @@
 
 #include "app/ui/command_ids.h"
 #include "app/winkit/exception.h"
-#include "app_process.h"
+#include "app_journey.h"
 #include "baseclasses/com_ptr.h"
 #include "shared/tw_registry.h"
 #include "support/window_capture.h"
 
 namespace {
 
-const wchar_t kCameras[] = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
 const wchar_t kPreviewStatus[] = L"640 x 480, YUY2 (YUV 4:2:2)";
-
-void PutDword(const wchar_t* name, DWORD value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
-}
-
-void PutText(const wchar_t* name, const std::wstring& text) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_SZ, text.c_str(),
-                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
-
-// The value, or 7 when it is missing.
-DWORD ReadDword(const wchar_t* name) {
-    DWORD value = 7, size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, TWRegistryKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
-        ERROR_SUCCESS)
-        return 7;
-    return value;
-}
 
 std::wstring Text(HWND window) {
     wchar_t text[2048] = {};
@@ -99,59 +80,6 @@ std::string Narrow(const std::vector<std::wstring>& texts) {
     return out;
 }
 
-// A filter graph registered in the running object table, and its filters in the graph's order, read
-// through the marshalled graph.
-struct RegisteredGraph {
-    std::wstring name;
-    std::vector<std::wstring> filters;
-    HRESULT result = S_OK;
-};
-
-// The graphs that process registered ("... pid " and its id as eight upper-case hexadecimal digits).
-// Only those are asked for their filters: an entry left by another program may lead to a process that
-// no longer answers.
-std::vector<RegisteredGraph> GraphsOfProcess(DWORD process) {
-    wchar_t suffixText[32];
-    swprintf(suffixText, 32, L" pid %08X", static_cast<unsigned>(process));
-    const std::wstring suffix = suffixText;
-    std::vector<RegisteredGraph> graphs;
-    ComPtr<IRunningObjectTable> table;
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IBindCtx> context;
-    if (FAILED(GetRunningObjectTable(0, table.ReleaseAndGetAddressOf())) ||
-        FAILED(table->EnumRunning(monikers.ReleaseAndGetAddressOf())) ||
-        FAILED(CreateBindCtx(0, context.ReleaseAndGetAddressOf())))
-        return graphs;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        LPOLESTR name = nullptr;
-        if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name))) continue;
-        RegisteredGraph graph;
-        graph.name = name;
-        CoTaskMemFree(name);
-        if (graph.name.rfind(L"!FilterGraph ", 0) != 0 || graph.name.size() < suffix.size() ||
-            graph.name.compare(graph.name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        ComPtr<IUnknown> object;
-        ComPtr<IFilterGraph> filterGraph;
-        ComPtr<IEnumFilters> filters;
-        HRESULT hr = table->GetObject(moniker.Get(), object.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr)) hr = object.As(IID_IFilterGraph, &filterGraph);
-        if (SUCCEEDED(hr)) hr = filterGraph->EnumFilters(filters.ReleaseAndGetAddressOf());
-        ComPtr<IBaseFilter> filter;
-        ULONG fetched = 0;  // a call to another process needs the count's address
-        while (SUCCEEDED(hr) && (hr = filters->Next(1, filter.ReleaseAndGetAddressOf(), &fetched)) == S_OK) {
-            FILTER_INFO info = {};
-            if (FAILED(hr = filter->QueryFilterInfo(&info))) break;
-            if (info.pGraph) info.pGraph->Release();
-            graph.filters.push_back(info.achName);
-        }
-        graph.result = FAILED(hr) ? hr : S_OK;
-        graphs.push_back(std::move(graph));
-    }
-    return graphs;
-}
-
 // "!FilterGraph " + eight upper-case hexadecimal digits + " pid " + eight more.
 bool IsGraphEntryName(const std::wstring& name) {
     const std::wstring head = L"!FilterGraph ", middle = L" pid ";
@@ -202,64 +130,21 @@ bool IsVideoRendererName(const std::wstring& name) {
     return name.rfind(L"Video Renderer", 0) == 0 || name.rfind(L"Video Mixing Renderer", 0) == 0;
 }
 
-class AppFilters : public ::testing::Test {
+class AppFilters : public AppJourney {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        m_wasRegistered = CaptureFilterRegistered();
-        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-        // Configured for the two virtual cameras, with the values the capture filter adds.
-        PutText(TWRegDevice1, std::wstring(kCameras) + L"TwVirtualCamA");
-        PutText(TWRegDevice2, std::wstring(kCameras) + L"TwVirtualCamB");
-        PutDword(TWRegWidth, 640);
-        PutDword(TWRegHeight, 480);
-        PutDword(TWRegColorspace, 1);
-        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
-                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
-                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
-                                    TWRegConvertToITU}) {
-            PutDword(name, 0);
-        }
-        PutDword(TWRegGamma, 10);
-        m_folder = FreshFolder(L"twui-filters");
-        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
-            ASSERT_TRUE(CopyBeside(file, m_folder));
-        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
+        SetUpConfiguredProgram(L"twui-filters", TwoVirtualCameras());
     }
     void TearDown() override {
-        m_app.Kill();
-        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
-        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        AppJourney::TearDown();
         CoUninitialize();
     }
     // Starts the program and waits for the preview that a configured device loads at start; a box
     // instead of it is a failure with the box's text.
     bool StartWithPreview(AppProcess& app) {
-        if (!app.Start(m_folder) || !app.WaitForWindow(TW_CLASS_MAIN_FORM)) {
-            ADD_FAILURE() << "no main window";
-            return false;
-        }
-        bool ready = WaitUntil(
-            [&] { return app.FindWindowOfClass(L"#32770") || app.StatusText() == kPreviewStatus; }, 30000);
-        if (auto box = app.WaitForMessageBox(200)) {
-            std::wstring text = box->text;
-            app.Answer(*box, IDOK);
-            ADD_FAILURE() << "the program says: " << NarrowText(text);
-            return false;
-        }
-        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(app.StatusText());
-        return ready;
+        return ::StartWithPreview(app, m_folder, [](const std::wstring& status) { return status == kPreviewStatus; });
     }
-
-    AppProcess m_app;
-    std::wstring m_folder;
-    bool m_wasRegistered = false;
 };
 
 TEST_F(AppFilters, FilterListShowsTheRunningGraphAndTheAboutBoxItsCaption) {

@@ -16,24 +16,14 @@
 
 #include "app/ui/command_ids.h"
 #include "app/winkit/exception.h"
-#include "app_process.h"
+#include "app_journey.h"
 #include "shared/tw_registry.h"
 #include "support/window_capture.h"
 
 namespace {
 
-const wchar_t kCameras[] = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
 const wchar_t kTwinloomDirect3D[] = L"Software\\Wine\\AppDefaults\\Twinloom.exe\\Direct3D";
 const DWORD kRgb32 = 4;
-
-void PutDword(const wchar_t* name, DWORD value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
-}
-
-void PutText(const wchar_t* key, const wchar_t* name, const std::wstring& text) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, text.c_str(),
-                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
 
 enum class Tint { Other, Reddish, Bluish };
 
@@ -126,72 +116,28 @@ Size WindowSize(HWND window) {
     return {r.right - r.left, r.bottom - r.top};
 }
 
-class AppPicture : public ::testing::Test {
+class AppPicture : public AppJourney {
 protected:
     void SetUp() override {
-        m_wasRegistered = CaptureFilterRegistered();
-        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
         // Configured for the two virtual cameras, with the values the capture filter adds.
-        PutText(TWRegistryKey, TWRegDevice1, std::wstring(kCameras) + L"TwVirtualCamA");
-        PutText(TWRegistryKey, TWRegDevice2, std::wstring(kCameras) + L"TwVirtualCamB");
-        PutDword(TWRegWidth, 640);
-        PutDword(TWRegHeight, 480);
-        PutDword(TWRegColorspace, kRgb32);
-        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
-                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
-                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
-                                    TWRegConvertToITU}) {
-            PutDword(name, 0);
-        }
-        PutDword(TWRegGamma, 10);
+        ASSERT_NO_FATAL_FAILURE(SetUpConfiguredProgram(L"twui-picture", TwoVirtualCameras(kRgb32)));
         // Wine only: no Direct3D for Twinloom.exe, so its preview goes to the GDI video renderer (see above).
-        PutText(kTwinloomDirect3D, L"renderer", L"no3d");
-        m_folder = FreshFolder(L"twui-picture");
-        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
-            ASSERT_TRUE(CopyBeside(file, m_folder));
-        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
+        PutTextUnder(kTwinloomDirect3D, L"renderer", L"no3d");
     }
     void TearDown() override {
         m_app.Kill();
         RegDeleteKeyValueW(HKEY_CURRENT_USER, kTwinloomDirect3D, L"renderer");
-        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
-        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        AppJourney::TearDown();
     }
 
     // Starts the program and waits for its preview; a box instead of it is a failure with the box's text.
     bool StartPreview() {
-        if (!m_app.Start(m_folder) || !(m_main = m_app.WaitForWindow(TW_CLASS_MAIN_FORM))) {
-            ADD_FAILURE() << "no main window";
-            return false;
-        }
-        bool ready = WaitUntil(
-            [&] {
-                if (m_app.WaitForExit(0)) return true;
-                std::wstring status = m_app.MainWindow() ? m_app.StatusText() : L"";
-                return m_app.FindWindowOfClass(L"#32770") || (!status.empty() && status.rfind(L"Driver not", 0) != 0);
-            },
-            30000);
-        if (m_app.WaitForExit(0)) {
-            ADD_FAILURE() << "the program ended with code " << m_app.ExitCode();
-            return false;
-        }
-        if (auto box = m_app.WaitForMessageBox(200)) {
-            std::wstring text = box->text;
-            m_app.Answer(*box, IDOK);
-            ADD_FAILURE() << "the program says: " << NarrowText(text);
-            return false;
-        }
-        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(m_app.StatusText());
+        if (!StartWithPreview(m_app, m_folder)) return false;
+        m_main = m_app.MainWindow();
         EXPECT_EQ(m_app.StatusText(), L"640 x 480, RGB 32");
         m_host = AppProcess::FindChild(m_main, TW_CLASS_VIDEO_HOST_PANEL);
         EXPECT_NE(m_host, nullptr);
-        return ready && m_host;
+        return m_host != nullptr;
     }
 
     // The renderer's window: the only child of the graph's video panel, which lies in the main window's
@@ -237,11 +183,8 @@ protected:
                            << "), right half " << TintName(seenRight) << " (expected " << TintName(right) << ")";
     }
 
-    AppProcess m_app;
     HWND m_main = nullptr;
     HWND m_host = nullptr;
-    std::wstring m_folder;
-    bool m_wasRegistered = false;
 };
 
 struct LayoutCase {
@@ -250,11 +193,15 @@ struct LayoutCase {
     const wchar_t* screenshot;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << NarrowText(c.layout) << ": left " << TintName(c.left) << ", right " << TintName(c.right);
+}
+
 class AppPictureLayout : public AppPicture, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(AppPictureLayout, EachEyeFillsItsHalf) {
     const LayoutCase& c = GetParam();
-    PutText(TWRegistryKey, TWRegLayout, c.layout);
+    PutText(TWRegLayout, c.layout);
     ASSERT_TRUE(StartPreview());
     HWND video = VideoWindow();
     ASSERT_NE(video, nullptr) << "no video window in the main window's panel";
@@ -274,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A 1280 x 480 picture on a screen narrower than the window it would need: the window is sized for
 // half of it at the start; the zoom commands size the panel for a quarter, the whole and half again.
 TEST_F(AppPicture, FitsTheScreenAtTheStartAndZooms) {
-    PutText(TWRegistryKey, TWRegLayout, L"SideBySideLF");
+    PutText(TWRegLayout, L"SideBySideLF");
     ASSERT_TRUE(StartPreview());
     const Size frame = WindowSize(m_main), panel = ClientSize(m_host);
     const int dw = frame.cx - panel.cx, dh = frame.cy - panel.cy;

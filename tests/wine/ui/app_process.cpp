@@ -302,29 +302,7 @@ bool AppProcess::SelectListRow(HWND list, int row) const {
     return done;
 }
 
-std::wstring AppProcess::ListRowText(HWND list, int row) const {
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Id());
-    if (!process) return L"";
-    const int chars = 512;
-    const SIZE_T size = sizeof(LVITEMW) + chars * sizeof(wchar_t);
-    auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    std::wstring text;
-    if (remote) {
-        LVITEMW item{};
-        item.iSubItem = 0;
-        item.cchTextMax = chars;
-        item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
-        if (WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
-            SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) > 0) {
-            std::vector<wchar_t> buffer(chars + 1, 0);
-            ReadProcessMemory(process, remote + sizeof(LVITEMW), buffer.data(), chars * sizeof(wchar_t), nullptr);
-            text = buffer.data();
-        }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return text;
-}
+std::wstring AppProcess::ListRowText(HWND list, int row) const { return ListCellText(list, row, 0); }
 
 bool AppProcess::PressCtrlAltD() const {
     HWND main = MainWindow();
@@ -385,4 +363,28 @@ bool AppProcess::Quit(DWORD timeoutMs) {
     HWND main = MainWindow();
     if (main) PostMessageW(main, WM_CLOSE, 0, 0);
     return WaitForExit(timeoutMs);
+}
+
+std::wstring AppProcess::ListCellText(HWND list, int row, int column) const {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Id());
+    if (!process) return L"";
+    const int chars = 512;
+    const SIZE_T size = sizeof(LVITEMW) + chars * sizeof(wchar_t);
+    auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::wstring text;
+    if (remote) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.cchTextMax = chars;
+        item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+        if (WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+            SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) > 0) {
+            std::vector<wchar_t> buffer(chars + 1, 0);
+            ReadProcessMemory(process, remote + sizeof(LVITEMW), buffer.data(), chars * sizeof(wchar_t), nullptr);
+            text = buffer.data();
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
 }

@@ -86,6 +86,10 @@ public:
     // Closes the main window and waits for the process to end.
     bool Quit(DWORD timeoutMs = 15000);
 
+    // A cell of a report list of the process (LVM_GETITEMTEXTW through a buffer in it); column 0 is the
+    // row's caption.
+    std::wstring ListCellText(HWND list, int row, int column) const;
+
 private:
     PROCESS_INFORMATION m_info{};
 };

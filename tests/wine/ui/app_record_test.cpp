@@ -18,7 +18,7 @@
 
 #include "app/ui/command_ids.h"
 #include "app/winkit/exception.h"
-#include "app_process.h"
+#include "app_journey.h"
 #include "host_ffprobe.h"
 #include "shared/tw_registry.h"
 #include "support/window_capture.h"
@@ -26,19 +26,9 @@
 
 namespace {
 
-const wchar_t kCameras[] = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
 const wchar_t kFormatText[] = L"640 x 480, YUY2 (YUV 4:2:2)";
 const wchar_t kEncoderClassText[] = L"{6B3A1C52-0E4D-4C8A-9F27-51D0A3B7E911}";
 const LONGLONG kFrameTime25 = 400000;  // 100 ns units
-
-void PutDword(const wchar_t* name, DWORD value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
-}
-
-void PutText(const wchar_t* name, const std::wstring& text) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_SZ, text.c_str(),
-                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
 
 // The value's bytes and type; type REG_NONE when it is absent.
 struct RegValue {
@@ -79,37 +69,12 @@ long CapturedOfStatus(const std::wstring& status) {
     return std::stol(match[1].str());
 }
 
-// A cell of a report list of the program (LVM_GETITEMTEXTW through a buffer in its process).
-std::wstring ListCell(const AppProcess& app, HWND list, int row, int column) {
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, app.Id());
-    if (!process) return L"";
-    const int chars = 256;
-    const SIZE_T size = sizeof(LVITEMW) + chars * sizeof(wchar_t);
-    auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
-    std::wstring text;
-    if (remote) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.cchTextMax = chars;
-        item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
-        if (WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
-            SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) > 0) {
-            std::vector<wchar_t> buffer(chars + 1, 0);
-            ReadProcessMemory(process, remote + sizeof(LVITEMW), buffer.data(), chars * sizeof(wchar_t), nullptr);
-            text = buffer.data();
-        }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return text;
-}
-
 int SelectedRow(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED)); }
 
 int RowOf(const AppProcess& app, HWND list, const std::wstring& caption) {
     const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < rows; ++row)
-        if (ListCell(app, list, row, 0) == caption) return row;
+        if (app.ListCellText(list, row, 0) == caption) return row;
     return -1;
 }
 
@@ -149,47 +114,11 @@ struct GraphSeen {
 
 GraphSeen ReadProgramGraph(DWORD processId) {
     GraphSeen seen;
-    ComPtr<IRunningObjectTable> table;
-    ComPtr<IEnumMoniker> monikers;
-    ComPtr<IBindCtx> context;
-    if (FAILED(GetRunningObjectTable(0, table.ReleaseAndGetAddressOf())) ||
-        FAILED(table->EnumRunning(monikers.ReleaseAndGetAddressOf())) ||
-        FAILED(CreateBindCtx(0, context.ReleaseAndGetAddressOf())))
-        return seen;
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L" pid %08X", static_cast<unsigned>(processId));
-    const std::wstring ending = suffix;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        LPOLESTR name = nullptr;
-        if (FAILED(moniker->GetDisplayName(context.Get(), nullptr, &name))) continue;
-        std::wstring display = name;
-        CoTaskMemFree(name);
-        if (display.rfind(L"!FilterGraph ", 0) != 0 || display.size() < ending.size() ||
-            display.compare(display.size() - ending.size(), ending.size(), ending) != 0)
-            continue;
-        seen.registered = true;
-        ComPtr<IUnknown> object;
-        ComPtr<IFilterGraph> graph;
-        ComPtr<IEnumFilters> filters;
-        if (FAILED(table->GetObject(moniker.Get(), object.ReleaseAndGetAddressOf())) ||
-            FAILED(object.As(IID_IFilterGraph, &graph)) || FAILED(graph->EnumFilters(filters.ReleaseAndGetAddressOf())))
-            return seen;
-        ComPtr<IBaseFilter> filter;
-        ULONG fetched = 0;  // a call to another process needs the count's address
-        while (filters->Next(1, filter.ReleaseAndGetAddressOf(), &fetched) == S_OK) {
-            FILTER_INFO info = {};
-            if (FAILED(filter->QueryFilterInfo(&info))) break;
-            if (info.pGraph) info.pGraph->Release();
-            FILTER_STATE state = State_Stopped;
-            HRESULT hr = filter->GetState(0, &state);
-            // A renderer paused before the first frame of a live source stays on its way to the state.
-            const bool known = hr == S_OK || hr == VFW_S_CANT_CUE || hr == VFW_S_STATE_INTERMEDIATE;
-            seen.filters.push_back(info.achName);
-            seen.states.push_back(known ? static_cast<int>(state) : -1);
-        }
-        return seen;
-    }
+    const std::vector<RegisteredGraph> graphs = GraphsOfProcess(processId);
+    if (graphs.empty()) return seen;
+    seen.registered = true;
+    seen.filters = graphs[0].filters;
+    seen.states = graphs[0].states;
     return seen;
 }
 
@@ -211,48 +140,23 @@ void Screenshot(HWND window, const wchar_t* name) {
     CaptureWindowToPng(window, ScreenshotPath(name));
 }
 
-class AppRecord : public ::testing::Test {
+class AppRecord : public AppJourney {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        m_wasRegistered = CaptureFilterRegistered();
         m_fixturesWereRegistered = RecordingFixturesRegistered();
-        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
         ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestRecording.dll", true), S_OK);
         ASSERT_EQ(ListEncoderStandIn(true), S_OK);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
         // Configured for the two virtual cameras at 25 frames a second (a stream that states its frame
         // time), in developer mode: the graph is in the running object table.
-        PutText(TWRegDevice1, std::wstring(kCameras) + L"TwVirtualCamA");
-        PutText(TWRegDevice2, std::wstring(kCameras) + L"TwVirtualCamB");
-        PutDword(TWRegWidth, 640);
-        PutDword(TWRegHeight, 480);
-        PutDword(TWRegColorspace, 1);
+        ASSERT_NO_FATAL_FAILURE(SetUpConfiguredProgram(L"twui-record", TwoVirtualCameras()));
         RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, TWRegFramerate, REG_BINARY, &kFrameTime25, sizeof kFrameTime25);
-        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
-                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
-                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
-                                    TWRegConvertToITU}) {
-            PutDword(name, 0);
-        }
-        PutDword(TWRegGamma, 10);
         PutDword(TWRegDeveloperMode, 1);
-        m_folder = FreshFolder(L"twui-record");
-        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
-            ASSERT_TRUE(CopyBeside(file, m_folder));
-        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
     }
     void TearDown() override {
-        m_app.Kill();
-        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
-        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
+        AppJourney::TearDown();
         ListEncoderStandIn(false);
         if (!m_fixturesWereRegistered) CallRegistrationEntry(BinFolder() + L"TwTestRecording.dll", false);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
         CoUninitialize();
     }
 
@@ -299,20 +203,7 @@ protected:
 
     // Starts the program and waits for its preview; a box instead of it is a failure with the box's text.
     bool StartWithPreview() {
-        if (!m_app.Start(m_folder) || !m_app.WaitForWindow(TW_CLASS_MAIN_FORM)) {
-            ADD_FAILURE() << "no main window";
-            return false;
-        }
-        bool ready = WaitUntil(
-            [&] { return m_app.FindWindowOfClass(L"#32770") || m_app.StatusText() == kFormatText; }, 30000);
-        if (auto box = m_app.WaitForMessageBox(200)) {
-            std::wstring text = box->text;
-            m_app.Answer(*box, IDOK);
-            ADD_FAILURE() << "the program says: " << NarrowText(text);
-            return false;
-        }
-        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(m_app.StatusText());
-        return ready;
+        return ::StartWithPreview(m_app, m_folder, [](const std::wstring& status) { return status == kFormatText; });
     }
 
     HWND OpenRecordDialog() {
@@ -346,9 +237,6 @@ protected:
         EXPECT_TRUE(m_app.ToolButtonEnabled(cmdPlay));
     }
 
-    AppProcess m_app;
-    std::wstring m_folder;
-    bool m_wasRegistered = false;
     bool m_fixturesWereRegistered = false;
 };
 
@@ -371,12 +259,12 @@ TEST_F(AppRecord, UncompressedRecordingAsksBeforeOverwritingAndWritesTheStereoFr
     EXPECT_EQ(GetDlgItem(dialog, idRecordFilenameEdit), edit);
     EXPECT_EQ(GetDlgItem(dialog, idRecordButton), start);
     EXPECT_EQ(GetDlgItem(dialog, idRecordCancelButton), AppProcess::FindChild(dialog, L"Button", L"&Cancel"));
-    EXPECT_EQ(ListCell(m_app, list, 0, 0), L"Uncompressed");
-    EXPECT_EQ(ListCell(m_app, list, 0, 1), L"None");
+    EXPECT_EQ(m_app.ListCellText(list, 0, 0), L"Uncompressed");
+    EXPECT_EQ(m_app.ListCellText(list, 0, 1), L"None");
     const int encoderRow = RowOf(m_app, list, twrec::kEncoderStandInName);
     EXPECT_GT(encoderRow, 0) << "the encoder stand-in is listed behind \"Uncompressed\"";
     if (encoderRow > 0) {
-        EXPECT_EQ(ListCell(m_app, list, encoderRow, 1), L"DirectShow");
+        EXPECT_EQ(m_app.ListCellText(list, encoderRow, 1), L"DirectShow");
     }
     // Nothing stored: no row chosen, no file name, Start disabled until both are there.
     EXPECT_EQ(SelectedRow(list), -1);

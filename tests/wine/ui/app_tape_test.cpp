@@ -17,7 +17,7 @@
 
 #include "app/ui/command_ids.h"
 #include "app/winkit/exception.h"
-#include "app_process.h"
+#include "app_journey.h"
 #include "shared/tw_registry.h"
 #include "support/window_capture.h"
 #include "tests/fixtures/devices/test_devices.h"
@@ -30,15 +30,6 @@ constexpr long kPlayFastestForward = 0x13A5;  // ED_MODE_PLAY_FASTEST_FWD
 constexpr long kPlayFastestReverse = 0x13A7;  // ED_MODE_PLAY_FASTEST_REV
 // The left deck's script in the program's process (the fixture library reads it there).
 const wchar_t kLeftDeckScript[] = L"TW_DECK_SCRIPT_TwVirtualDeckL";
-
-void PutDword(const wchar_t* name, DWORD value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
-}
-
-void PutText(const wchar_t* name, const std::wstring& text) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_SZ, text.c_str(),
-                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
 
 std::string ModesText(const Modes& modes) {
     std::string text;
@@ -83,34 +74,17 @@ std::string ThreadStacks(DWORD process, const std::wstring& folder) {
     return stacks;
 }
 
-class AppTape : public ::testing::Test {
+class AppTape : public AppJourney {
 protected:
     void SetUp() override {
-        m_wasRegistered = CaptureFilterRegistered();
-        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, TWRegistryKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
         // Configured for the two DV decks at their PAL size, tapes not synchronised (the transport
         // alone moves them), with the values the capture filter adds.
-        PutText(TWRegDevice1, std::wstring(twdev::kVideoInputMonikerPrefix) + twdev::kDecks[0].instance);
-        PutText(TWRegDevice2, std::wstring(twdev::kVideoInputMonikerPrefix) + twdev::kDecks[1].instance);
-        PutDword(TWRegWidth, 720);
-        PutDword(TWRegHeight, 576);
-        PutDword(TWRegColorspace, 1);
-        for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
-                                    TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightHorizontally,
-                                    TWRegFlipRightVertically, TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel,
-                                    TWRegConvertToITU}) {
-            PutDword(name, 0);
-        }
-        PutDword(TWRegGamma, 10);
-        m_folder = FreshFolder(L"twui-tape");
-        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
-            ASSERT_TRUE(CopyBeside(file, m_folder));
-        ASSERT_EQ(CallRegistrationEntry(m_folder + L"Twinloom.dll", true), S_OK);
+        DeviceConfiguration decks;
+        decks.device1 = std::wstring(twdev::kVideoInputMonikerPrefix) + twdev::kDecks[0].instance;
+        decks.device2 = std::wstring(twdev::kVideoInputMonikerPrefix) + twdev::kDecks[1].instance;
+        decks.width = 720;
+        decks.height = 576;
+        ASSERT_NO_FATAL_FAILURE(SetUpConfiguredProgram(L"twui-tape", decks));
         // The program inherits the variable: its decks write their log there.
         m_logFile = m_folder + L"devices.log";
         ASSERT_TRUE(SetEnvironmentVariableW(L"TW_DEVICE_LOG_FILE", m_logFile.c_str()));
@@ -119,9 +93,7 @@ protected:
         m_app.Kill();
         SetEnvironmentVariableW(L"TW_DEVICE_LOG_FILE", nullptr);
         SetEnvironmentVariableW(kLeftDeckScript, nullptr);
-        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
-        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
+        AppJourney::TearDown();
     }
 
     // The decks' log as the program wrote it so far, one entry a line.
@@ -168,24 +140,6 @@ protected:
         return SendMessageTimeoutW(m_app.MainWindow(), command ? WM_COMMAND : WM_NULL, command, 0, SMTO_NORMAL, 15000,
                                    &result) != 0;
     }
-    // Waits for the preview; a box instead of it is a failure with the box's text.
-    bool WaitForPreview() {
-        bool ready = WaitUntil(
-            [&] {
-                std::wstring status = m_app.StatusText();
-                return m_app.FindWindowOfClass(L"#32770") || (!status.empty() && status.rfind(L"Driver not", 0) != 0);
-            },
-            30000);
-        if (auto box = m_app.WaitForMessageBox(200)) {
-            std::wstring text = box->text;
-            m_app.Answer(*box, IDOK);
-            ADD_FAILURE() << "the program says: " << NarrowText(text);
-            return false;
-        }
-        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(m_app.StatusText());
-        return ready;
-    }
-
     // One menu command, the modes it gives both tapes, and the state the graph is in afterwards.
     struct Step {
         const char* name;
@@ -195,9 +149,7 @@ protected:
     };
     // Starts the program, waits for the preview, checks the tool buttons and the tapes set playing.
     void StartOnTheDecks() {
-        ASSERT_TRUE(m_app.Start(m_folder));
-        ASSERT_NE(m_app.WaitForWindow(TW_CLASS_MAIN_FORM), nullptr);
-        ASSERT_TRUE(WaitForPreview());
+        ASSERT_TRUE(StartWithPreview(m_app, m_folder));
         m_status = m_app.StatusText();
         EXPECT_EQ(m_status, L"720 x 576, YUY2 (YUV 4:2:2)");
         for (int command : {cmdPlay, cmdPause, cmdStop, cmdFastForward, cmdRewind, cmdStepForward, cmdStepBackward})
@@ -258,12 +210,9 @@ protected:
         EXPECT_TRUE(m_app.ToolButtonEnabled(cmdFastForward)) << name;
     }
 
-    AppProcess m_app;
-    std::wstring m_folder;
     std::wstring m_logFile;
     std::wstring m_status;
     Modes m_sent[2];  // the modes each tape had been given at the end of the last step
-    bool m_wasRegistered = false;
 };
 
 TEST_F(AppTape, TransportCommandsReachBothDecksAndStopKeepsThePreviewRunning) {

@@ -18,14 +18,12 @@
 #include <vector>
 
 #include "app/ui/command_ids.h"
-#include "app_process.h"
+#include "app_journey.h"
 #include "shared/tw_registry.h"
 #include "support/window_capture.h"
 #include "winkit_text.h"
 
 namespace {
-
-const std::wstring kCameras = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
 
 // --- The settings key
 
@@ -87,15 +85,6 @@ std::optional<int64_t> ReadFramerate() {
     int64_t value;
     std::memcpy(&value, data, 8);
     return value;
-}
-
-void PutNumber(const wchar_t* name, DWORD value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_DWORD, &value, sizeof value);
-}
-
-void PutText(const wchar_t* name, const std::wstring& text) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, TWRegistryKey, name, REG_SZ, text.c_str(),
-                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 // --- The wizard's controls, across the process boundary
@@ -204,27 +193,21 @@ std::string Lines(const std::vector<std::wstring>& texts) {
 
 // --- The journey
 
-class AppWizard : public ::testing::Test {
+class AppWizard : public AppJourney {
 protected:
     void SetUp() override {
-        m_wasRegistered = CaptureFilterRegistered();
-        ASSERT_EQ(CallRegistrationEntry(BinFolder() + L"TwTestDevices.dll", true), S_OK);
+        ASSERT_NO_FATAL_FAILURE(RegisterTestDevices());
         RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
         // The library of the build folder goes: each test registers its own program folder's.
         ASSERT_TRUE(SUCCEEDED(CallRegistrationEntry(BinFolder() + L"Twinloom.dll", false)));
-        m_folder = FreshFolder(L"twui-wizard");
-        for (const wchar_t* file : {L"Twinloom.exe", L"Twinloom.dll", L"TwinloomElevated.dll"})
-            ASSERT_TRUE(CopyBeside(file, m_folder));
+        ASSERT_NO_FATAL_FAILURE(CopyProgram(L"twui-wizard"));
         // The install object beside this program, so that it installs this folder's library.
         RemoveInstallObjectRegistration();
         ASSERT_EQ(CallRegistrationEntry(m_folder + L"TwinloomElevated.dll", true), S_OK);
     }
     void TearDown() override {
-        m_app.Kill();
-        CallRegistrationEntry(m_folder + L"Twinloom.dll", false);
+        AppJourney::TearDown();
         CallRegistrationEntry(BinFolder() + L"TwinloomElevated.dll", true);
-        if (m_wasRegistered) CallRegistrationEntry(BinFolder() + L"Twinloom.dll", true);
-        RegDeleteTreeW(HKEY_CURRENT_USER, TWRegistryKey);
     }
 
     HWND WaitForWizard() {
@@ -266,27 +249,6 @@ protected:
         ASSERT_TRUE(Press(next));
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(wizard) || !IsWindowVisible(wizard); })) << "no end on Finish";
     }
-    // Waits for the preview; a box instead of it is a failure with the box's text.
-    bool WaitForPreview() {
-        bool ready = WaitUntil(
-            [&] {
-                std::wstring status = m_app.StatusText();
-                return m_app.FindWindowOfClass(L"#32770") || (!status.empty() && status.rfind(L"Driver not", 0) != 0);
-            },
-            30000);
-        if (auto box = m_app.WaitForMessageBox(200)) {
-            std::wstring text = box->text;
-            m_app.Answer(*box, IDOK);
-            ADD_FAILURE() << "the program says: " << NarrowText(text);
-            return false;
-        }
-        EXPECT_TRUE(ready) << "no preview; status " << NarrowText(m_app.StatusText());
-        return ready;
-    }
-
-    AppProcess m_app;
-    std::wstring m_folder;
-    bool m_wasRegistered = false;
 };
 
 TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
@@ -394,11 +356,11 @@ TEST_F(AppWizard, FirstStartLeadsThroughTheWizardToTheRegistryAndThePreview) {
     EXPECT_TRUE(IsWindowEnabled(m_app.MainWindow()));
 
     // The choices are saved, without the processing values, and the device loads with them.
-    ASSERT_TRUE(WaitForPreview());
+    ASSERT_TRUE(WaitForPreview(m_app));
     EXPECT_EQ(m_app.StatusText(), L"640 x 480, YUY2 (YUV 4:2:2)");
     EXPECT_EQ(ReadNumber(TWRegDriverLoaded), 1u);
-    EXPECT_EQ(ReadText(TWRegDevice1), kCameras + L"TwVirtualCamB");
-    EXPECT_EQ(ReadText(TWRegDevice2), kCameras + L"TwVirtualCamA");
+    EXPECT_EQ(ReadText(TWRegDevice1), VirtualCameraMoniker(L"TwVirtualCamB"));
+    EXPECT_EQ(ReadText(TWRegDevice2), VirtualCameraMoniker(L"TwVirtualCamA"));
     EXPECT_EQ(ReadNumber(TWRegWidth), 640u);
     EXPECT_EQ(ReadNumber(TWRegHeight), 480u);
     EXPECT_EQ(ReadNumber(TWRegColorspace), 1u) << "YUY2";
@@ -450,19 +412,13 @@ TEST_F(AppWizard, CancelLeavesTheKeyAsItWasAndFinishInstallsTheDevice) {
     const int64_t framerate = 333667;
     RegSetValueExW(key, TWRegFramerate, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&framerate), 8);
     RegCloseKey(key);
-    PutText(TWRegDevice1, kCameras + L"TwVirtualCamA");
-    PutText(TWRegDevice2, kCameras + L"TwVirtualCamB");
-    PutNumber(TWRegWidth, 320);
-    PutNumber(TWRegHeight, 240);
-    PutNumber(TWRegColorspace, 3);
-    for (const wchar_t* name : {TWRegUseTimestamps, TWRegSynchronizeTapes, TWRegRenderAudio, TWRegDeinterlace,
-                                TWRegFlipLeftHorizontally, TWRegFlipLeftVertically, TWRegFlipRightVertically,
-                                TWRegSharpness, TWRegWhitelevel, TWRegBlacklevel, TWRegConvertToITU}) {
-        PutNumber(name, 0);
-    }
-    PutNumber(TWRegFlipRightHorizontally, 1);
-    PutNumber(TWRegGamma, 12);
-    PutNumber(TWRegDriverLoaded, 0);
+    DeviceConfiguration cameras = TwoVirtualCameras(3);
+    cameras.width = 320;
+    cameras.height = 240;
+    WriteConfiguration(cameras);
+    PutDword(TWRegFlipRightHorizontally, 1);
+    PutDword(TWRegGamma, 12);
+    PutDword(TWRegDriverLoaded, 0);
     ASSERT_FALSE(CaptureFilterRegistered());
     const std::wstring before = DescribeSettings();
 
@@ -501,7 +457,7 @@ TEST_F(AppWizard, CancelLeavesTheKeyAsItWasAndFinishInstallsTheDevice) {
     if (HasFatalFailure()) return;
     FinishFromFormats(wizard);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitForPreview());
+    ASSERT_TRUE(WaitForPreview(m_app));
     EXPECT_EQ(m_app.StatusText(), L"640 x 480, YUY2 (YUV 4:2:2)");
     EXPECT_TRUE(CaptureFilterRegistered());
     EXPECT_EQ(ReadNumber(TWRegDriverLoaded), 1u);
