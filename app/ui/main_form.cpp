@@ -108,7 +108,7 @@ void TMainForm::CreateComponents() {
     ToolBarBackground->SetAlign(alTop);
     CreateToolBar();
     StatusBar = new TStatusBar(this);
-    SetWindowLongPtrW(StatusBar->Handle(), GWLP_ID, idMainStatusBar);
+    StatusBar->SetControlId(idMainStatusBar);
     BorderPanel = new TPanel(this, TW_CLASS_BORDER_PANEL);
     BorderPanel->SetBevelInner(bvNone);
     VideoPanel = new TPanel(BorderPanel, TW_CLASS_VIDEO_HOST_PANEL);
@@ -127,7 +127,7 @@ void TMainForm::CreateComponents() {
 
 void TMainForm::CreateToolBar() {
     ToolBar = new TToolBar(ToolBarBackground);
-    SetWindowLongPtrW(ToolBar->Handle(), GWLP_ID, idMainToolBar);
+    ToolBar->SetControlId(idMainToolBar);
     ToolBar->SetAlign(alClient);
     m_glyphs = std::make_unique<TImageList>(16, 16);
     HBITMAP glyphs = CreateToolBarGlyphs();

@@ -219,10 +219,18 @@ void FrameCycle::PrepareOutputSample(int index, IMediaSample* input) {
 
 HRESULT FrameCycle::DeliverOutputFrame() {
   const int count = m_filter.OutputCount();
+  bool lost[2] = {false, false};
   for (int i = 0; i < count; ++i) {
     IMediaSample* sample = m_heldOutputSamples[i];
     m_heldOutputSamples[i] = nullptr;
-    if (sample) m_filter.OutputPin(i)->Deliver(sample);  // the reference goes with it
+    bool late = false;
+    if (sample) m_filter.OutputPin(i)->DeliverFrame(sample, &late);  // the reference goes with it
+    // A frame a stalled downstream could not take is lost to the eyes it carries.
+    if (late && m_frameLayout == TWLayout_DualStream) lost[i] = true;
+    if (late && m_frameLayout != TWLayout_DualStream) lost[0] = lost[1] = true;
+  }
+  for (int side = 0; side < 2; ++side) {
+    if (lost[side]) ++m_statistics.framesDropped[side];
   }
   ++m_statistics.framesProcessed;
   m_outputBuffersTaken = false;

@@ -159,8 +159,19 @@ HRESULT CTWOutputPin::Inactive() {
 }
 
 HRESULT CTWOutputPin::Deliver(IMediaSample* sample) {
+  bool late = false;
+  return DeliverFrame(sample, &late);
+}
+
+HRESULT CTWOutputPin::DeliverFrame(IMediaSample* sample, bool* late) {
+  *late = false;
   if (!sample) return E_POINTER;
-  if (CheckStreamState(sample) == STREAM_DISCARDING || !m_queue || !WaitForQueueRoom()) {
+  if (CheckStreamState(sample) == STREAM_DISCARDING || !m_queue) {
+    sample->Release();
+    return S_OK;
+  }
+  if (!WaitForQueueRoom()) {
+    *late = true;
     sample->Release();
     return S_OK;
   }
@@ -200,6 +211,7 @@ HRESULT CTWOutputPin::DeliverBeginFlush() {
   Flushing(TRUE);
   if (!m_queue) return CBaseOutputPin::DeliverBeginFlush();
   m_queue->BeginFlush();
+  m_queuePopped.Set();  // the queue is empty now: a frame waiting for room goes on at once
   return S_OK;
 }
 

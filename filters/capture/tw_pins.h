@@ -89,6 +89,8 @@ class CTWOutputPin : public CBaseOutputPin,
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   // Takes over the caller's reference to the sample; waits while the queue is full.
   HRESULT Deliver(IMediaSample* sample) override;
+  // Deliver, telling whether the frame was dropped because the queue did not move for a second.
+  HRESULT DeliverFrame(IMediaSample* sample, bool* late);
   HRESULT DeliverEndOfStream() override;
   HRESULT DeliverBeginFlush() override;
   HRESULT DeliverEndFlush() override;

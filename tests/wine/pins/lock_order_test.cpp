@@ -182,6 +182,9 @@ TEST(LockOrder, ALateDownstreamCopyingIntoTheAllocatorAlwaysFindsABuffer) {
     EXPECT_TRUE(pushes);
     EXPECT_TRUE(g.sinks[0]->WaitForSamples(3, 5000));
     EXPECT_EQ(g.sinks[0]->StarvedCopies(), 0) << "the copying downstream found no free buffer";
+    // The frames the late downstream could not take are counted for both eyes they carried.
+    EXPECT_GT(g.tw.Property(TWProperty_FramesDropped1), 0);
+    EXPECT_EQ(g.tw.Property(TWProperty_FramesDropped1), g.tw.Property(TWProperty_FramesDropped2));
 }
 
 }  // namespace
