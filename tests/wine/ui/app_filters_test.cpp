@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
-#include <strmif.h>
 
 #include <algorithm>
 #include <map>
@@ -15,7 +14,6 @@
 #include "app/ui/command_ids.h"
 #include "app/winkit/exception.h"
 #include "app_journey.h"
-#include "baseclasses/com_ptr.h"
 #include "shared/tw_registry.h"
 #include "support/window_capture.h"
 
