@@ -178,7 +178,9 @@ std::optional<MessageBoxSeen> AppProcess::WaitForMessageBox(DWORD timeoutMs) con
     seen.owner = GetWindow(box, GW_OWNER);
     seen.caption = WindowText(box);
     seen.text = WindowText(GetDlgItem(box, 0xFFFF));
-    // The box paints itself shortly after it appears: wait until its icon shows.
+    // The icon is read from the screen, where another test's window may lie over the box: the box is
+    // raised above every window first. It paints itself shortly after it appears: wait until its icon shows.
+    SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     WaitUntil(
         [&] {
             for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -193,7 +195,7 @@ std::optional<MessageBoxSeen> AppProcess::WaitForMessageBox(DWORD timeoutMs) con
             }
             return seen.errorIcon || seen.informationIcon || seen.questionIcon || seen.warningIcon;
         },
-        3000);
+        5000);
     return seen;
 }
 
